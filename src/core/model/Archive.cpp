@@ -1,0 +1,102 @@
+#include "Archive.h"
+
+#include <bit>
+#include <cstring>
+
+void ArchiveWriter::WriteU8(std::uint8_t v) { Data.push_back(v); }
+
+void ArchiveWriter::WriteI32(std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        Data.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+
+void ArchiveWriter::WriteDouble(double v) {
+    const auto u = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i)
+        Data.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+
+void ArchiveWriter::WriteString(const std::string& s) {
+    const std::size_t n = s.size();
+    if (n < 0xFF) {
+        WriteU8(static_cast<std::uint8_t>(n));
+    } else if (n < 0xFFFE) {
+        WriteU8(0xFF);
+        WriteU8(static_cast<std::uint8_t>(n));
+        WriteU8(static_cast<std::uint8_t>(n >> 8));
+    } else {
+        WriteU8(0xFF);
+        WriteU8(0xFF);
+        WriteU8(0xFF);
+        WriteI32(static_cast<std::int32_t>(n));
+    }
+    Data.insert(Data.end(), s.begin(), s.end());
+}
+
+void ArchiveReader::Fail(std::string text) {
+    if (Error.empty())
+        Error = std::move(text);
+}
+
+bool ArchiveReader::Take(std::size_t n, const char* what) {
+    if (!Ok())
+        return false;
+    if (Remaining() < n) {
+        Fail(std::string("the file ends early (") + what + " at byte " + std::to_string(Pos) + ")");
+        return false;
+    }
+    return true;
+}
+
+std::uint8_t ArchiveReader::ReadU8() {
+    if (!Take(1, "1-byte value"))
+        return 0;
+    return Data[Pos++];
+}
+
+std::int32_t ArchiveReader::ReadI32() {
+    if (!Take(4, "4-byte value"))
+        return 0;
+    std::uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<std::uint32_t>(Data[Pos + i]) << (8 * i);
+    Pos += 4;
+    return static_cast<std::int32_t>(u);
+}
+
+double ArchiveReader::ReadDouble() {
+    if (!Take(8, "8-byte value"))
+        return 0.0;
+    std::uint64_t u = 0;
+    for (int i = 0; i < 8; ++i)
+        u |= static_cast<std::uint64_t>(Data[Pos + i]) << (8 * i);
+    Pos += 8;
+    return std::bit_cast<double>(u);
+}
+
+std::string ArchiveReader::ReadString() {
+    const std::size_t start = Pos;
+    std::uint32_t n = ReadU8();
+    if (n == 0xFF) {
+        const std::uint32_t lo = ReadU8();
+        const std::uint32_t hi = ReadU8();
+        n = lo | (hi << 8);
+        if (n == 0xFFFE) {
+            Fail("a text at byte " + std::to_string(start) + " is in 16-bit characters, which program files never hold");
+            return {};
+        }
+        if (n == 0xFFFF)
+            n = static_cast<std::uint32_t>(ReadI32());
+    }
+    if (!Ok())
+        return {};
+    if (Remaining() < n) {
+        Fail("a text at byte " + std::to_string(start) + " claims " + std::to_string(n) +
+             " characters, more than the file holds");
+        return {};
+    }
+    std::string s(reinterpret_cast<const char*>(Data.data() + Pos), n);
+    Pos += n;
+    return s;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+
+#include "DataDefine.h"
+
+// Magnitude response of one EQ band or crossover filter, modelled as digital
+// second-order sections at 96 kHz and evaluated at the FreqGrid frequencies.
+
+struct FilterParams {
+    int Type = 0;  // 0 peaking, 1 low shelf, 2 high shelf, 3 high-pass, 4 low-pass
+    int Freq = 20;
+    double Gain = 0.0;  // dB
+    int Bypass = 1;
+    double Bandwidth = 0.05;  // octaves
+    int XoverType = 2;        // 0 Linkwitz-Riley, 1 Bessel, 2 Butterworth
+    int Slope = 0;
+};
+
+// One biquad, already divided by a0: H(z) = (B0 + B1 z^-1 + B2 z^-2) / (1 + A1 z^-1 + A2 z^-2).
+struct Section {
+    double B0 = 1.0, B1 = 0.0, B2 = 0.0, A1 = 0.0, A2 = 0.0;
+};
+
+struct SectionCascade {
+    std::array<Section, 4> Sections{};
+    int Count = 0;
+};
+
+enum class ResponseKind {
+    Flat,       // every point 0 dB (bypassed band, crossover switched off, undefined slope/alignment)
+    Cascade,    // the sections of the cascade
+    Unchanged,  // a type outside 0..4: the response is left as it was
+};
+
+using ResponseArray = std::array<double, GridPoints>;
+
+// The sections that model the filter, with the device's decimal constants.
+ResponseKind DesignFilter(const FilterParams& p, SectionCascade& out);
+
+// Level in dB of the cascade at every grid point (the sum of its sections' levels).
+void EvaluateCascade(const SectionCascade& c, ResponseArray& outDb);
+
+// The plain per-point formula for one section at one frequency, kept as the
+// reference the fast evaluation is checked against.
+double SectionLevelPlain(const Section& s, double freqHz);
+
+// Dispatch: Flat fills zeros, Cascade evaluates, Unchanged leaves outDb alone.
+void ComputeResponse(const FilterParams& p, ResponseArray& outDb);
