@@ -1,0 +1,88 @@
+#include "Audio_Data.h"
+
+CAudio_Channel& CAudio_Data::Channel(int number) {
+    if (number < InputCount())
+        return Inputs[number];
+    return Outputs[number - InputCount()];
+}
+
+const CAudio_Channel& CAudio_Data::Channel(int number) const {
+    return const_cast<CAudio_Data*>(this)->Channel(number);
+}
+
+void CAudio_Data::ClearAllMarks() {
+    for (CAudio_InData& in : Inputs) {
+        in.SetBasicDirty(0);
+        in.SetNameDirty(0);
+        in.SetDynamicsDirty(0);
+        for (int k = 0; k < CEQ::BandCount; ++k)
+            in.Eq().Filter(k).StepSentFreq(0);
+        in.Eq().HighPass().StepSentFreq(0);
+        in.Eq().LowPass().StepSentFreq(0);
+    }
+    for (CAudio_OutData& out : Outputs) {
+        out.SetNameDirty(0);
+        out.SetBasicDirty(0);
+        out.SetDynamicsDirty(0);
+        out.Eq().HighPass().StepSentFreq(0);
+        out.Eq().LowPass().StepSentFreq(0);
+        for (int k = 0; k < CEQ::FilterCount; ++k)
+            out.Eq().Filter(k).StepSentFreq(0);
+    }
+}
+
+void CAudio_Data::SetGraphRect(const GRect& plot) {
+    Height = plot.Height();
+    Width = plot.Width();
+    for (CAudio_InData& in : Inputs)
+        in.SetGraphRect(plot);
+    for (CAudio_OutData& out : Outputs)
+        out.SetGraphRect(plot);
+}
+
+void CAudio_Data::CopyChannelsFrom(const CAudio_Data& src) {
+    for (int i = 0; i < InputCount(); ++i)
+        Inputs[i].CopyAll(src.Inputs[i]);
+    for (int i = 0; i < OutputCount(); ++i)
+        Outputs[i].CopyAll(src.Outputs[i]);
+}
+
+ImageStored CAudio_Data::Stored() const {
+    ImageStored s;
+    s.ImageTag = Tag;
+    s.ProgramName = Name;
+    for (int i = 0; i < InputCount(); ++i)
+        s.Inputs[static_cast<std::size_t>(i)] = Inputs[i].Stored();
+    for (int i = 0; i < OutputCount(); ++i)
+        s.Outputs[static_cast<std::size_t>(i)] = Outputs[i].Stored();
+    return s;
+}
+
+void CAudio_Data::AssignStored(const ImageStored& s) {
+    Tag = s.ImageTag;
+    Name = s.ProgramName;
+    for (int i = 0; i < InputCount(); ++i)
+        Inputs[i].AssignStored(s.Inputs[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < OutputCount(); ++i)
+        Outputs[i].AssignStored(s.Outputs[static_cast<std::size_t>(i)]);
+}
+
+void CAudio_Data::Write(ArchiveWriter& ar, const ImageStored& s) {
+    ar.WriteI32(s.ImageTag);
+    ar.WriteString(s.ProgramName);
+    for (const InStored& in : s.Inputs)
+        CAudio_InData::Write(ar, in);
+    for (const OutStored& out : s.Outputs)
+        CAudio_OutData::Write(ar, out);
+}
+
+ImageStored CAudio_Data::Read(ArchiveReader& ar) {
+    ImageStored s;
+    s.ImageTag = ar.ReadI32();
+    s.ProgramName = ar.ReadString();
+    for (InStored& in : s.Inputs)
+        in = CAudio_InData::Read(ar);
+    for (OutStored& out : s.Outputs)
+        out = CAudio_OutData::Read(ar);
+    return s;
+}

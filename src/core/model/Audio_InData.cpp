@@ -1,0 +1,116 @@
+#include "Audio_InData.h"
+
+#include <algorithm>
+
+#include "DataDefine.h"
+
+void CAudio_InData::SetDeviceFlag(int flag) {
+    DevFlag = static_cast<std::uint8_t>(flag);
+    SetBasicDirty(1);
+}
+
+void CAudio_InData::SetDeviceByte(int value) { DevByte = value & 0xFF; }
+
+void CAudio_InData::SetGateThreshold(int code) {
+    GateThresholdCode = static_cast<std::uint8_t>(code);
+    SetDynamicsDirty(1);
+}
+
+void CAudio_InData::SetGateAttack(int code) {
+    GateAttackCode = static_cast<std::uint8_t>(code);
+    SetDynamicsDirty(1);
+}
+
+void CAudio_InData::SetGateRelease(int code) {
+    GateReleaseCode = static_cast<std::uint8_t>(code);
+    SetDynamicsDirty(1);
+}
+
+void CAudio_InData::CopySettings(const CAudio_InData& src) {
+    CopyCommon(src);
+    DevFlag = src.DevFlag;
+    DevByte = src.DevByte;
+    GateThresholdCode = src.GateThresholdCode;
+    GateAttackCode = src.GateAttackCode;
+    GateReleaseCode = src.GateReleaseCode;
+}
+
+void CAudio_InData::CopyAll(const CAudio_InData& src) {
+    CopySettings(src);
+    NameBytes = src.NameBytes;
+    OnFlag = src.OnFlag;
+}
+
+InStored CAudio_InData::Stored() const {
+    InStored s;
+    s.Name = Name();
+    s.ReservedA = ReservedAValue;
+    s.On = OnFlag;
+    s.Polarity = Pol;
+    s.Delay = DelayCode;
+    s.Gain = GainCode;
+    s.DeviceFlag = DevFlag;
+    s.DeviceByte = DevByte;
+    s.BasicGroup = BasicGroupCode;
+    s.ReservedB = ReservedBValue;
+    s.ChannelNumber = ChannelNo;
+    s.GateThreshold = GateThresholdCode;
+    s.GateAttack = GateAttackCode;
+    s.GateRelease = GateReleaseCode;
+    s.Eq = Eq().Stored();
+    return s;
+}
+
+void CAudio_InData::AssignStored(const InStored& s) {
+    StoreName(s.Name);
+    ReservedAValue = s.ReservedA;
+    OnFlag = s.On != 0 ? 1 : 0;
+    Pol = s.Polarity != 0 ? 1 : 0;
+    DelayCode = std::clamp(s.Delay, 0, DelayMaxCode);
+    GainCode = std::clamp(s.Gain, 0, GainScale.Max);
+    DevFlag = s.DeviceFlag != 0 ? 1 : 0;
+    DevByte = s.DeviceByte & 0xFF;
+    ReservedBValue = s.ReservedB;
+    GateThresholdCode = static_cast<std::uint8_t>(std::clamp(s.GateThreshold, 0, GateThresholdScale.Max));
+    GateAttackCode = static_cast<std::uint8_t>(std::clamp(s.GateAttack, 0, AttackMaxCode));
+    GateReleaseCode = static_cast<std::uint8_t>(std::clamp(s.GateRelease, 0, ReleaseMaxCode));
+    Eq().AssignStored(s.Eq);
+}
+
+void CAudio_InData::Write(ArchiveWriter& ar, const InStored& s) {
+    ar.WriteString(s.Name);
+    ar.WriteI32(s.ReservedA);
+    ar.WriteU8(static_cast<std::uint8_t>(s.On));
+    ar.WriteU8(static_cast<std::uint8_t>(s.Polarity));
+    ar.WriteI32(s.Delay);
+    ar.WriteI32(s.Gain);
+    ar.WriteU8(static_cast<std::uint8_t>(s.DeviceFlag));
+    ar.WriteI32(s.DeviceByte);
+    ar.WriteU8(static_cast<std::uint8_t>(s.BasicGroup));
+    ar.WriteI32(s.ReservedB);
+    ar.WriteU8(static_cast<std::uint8_t>(s.ChannelNumber));
+    ar.WriteU8(static_cast<std::uint8_t>(s.GateThreshold));
+    ar.WriteU8(static_cast<std::uint8_t>(s.GateAttack));
+    ar.WriteU8(static_cast<std::uint8_t>(s.GateRelease));
+    CEQ::Write(ar, s.Eq);
+}
+
+InStored CAudio_InData::Read(ArchiveReader& ar) {
+    InStored s;
+    s.Name = ar.ReadString().substr(0, NameLength);
+    s.ReservedA = ar.ReadI32();
+    s.On = ar.ReadU8();
+    s.Polarity = ar.ReadU8();
+    s.Delay = ar.ReadI32();
+    s.Gain = ar.ReadI32();
+    s.DeviceFlag = ar.ReadU8();
+    s.DeviceByte = ar.ReadI32();
+    s.BasicGroup = ar.ReadU8();
+    s.ReservedB = ar.ReadI32();
+    s.ChannelNumber = ar.ReadU8();
+    s.GateThreshold = ar.ReadU8();
+    s.GateAttack = ar.ReadU8();
+    s.GateRelease = ar.ReadU8();
+    s.Eq = CEQ::Read(ar);
+    return s;
+}

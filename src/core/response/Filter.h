@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+
+#include "Archive.h"
+#include "DataDefine.h"
+#include "FilterMath.h"
+#include "Geometry.h"
+
+// Every field a program file stores for one filter, in file order.
+struct FilterFields {
+    int Type = 0;
+    int Freq = 20;
+    int SentFreq = 20;
+    double Gain = 0.0;
+    int Bypass = 1;
+    double Bandwidth = 0.05;
+    int XoverType = 2;
+    int Slope = 0;
+    int BandIndex = 0;
+    friend bool operator==(const FilterFields&, const FilterFields&) = default;
+};
+
+// One EQ band or crossover filter: its parameters, its response on the
+// frequency grid, its change mark and its handles on the response graph.
+class CFilter {
+public:
+    enum : int { Peaking = 0, LowShelf = 1, HighShelf = 2, HighPass = 3, LowPass = 4 };
+    static constexpr int ShelfSplitHz = 2000;
+
+    CFilter();
+
+    int Type() const { return F.Type; }
+    int Freq() const { return F.Freq; }
+    int SentFreq() const { return F.SentFreq; }
+    double Gain() const { return F.Gain; }
+    int Bypass() const { return F.Bypass; }
+    double Bandwidth() const { return F.Bandwidth; }
+    int XoverType() const { return F.XoverType; }
+    int Slope() const { return F.Slope; }
+    int BandIndex() const { return F.BandIndex; }
+    int IsEqBand() const { return EqBand; }
+    int Dirty() const { return DirtyMark; }
+    int GainCode() const;
+    int BandwidthCode() const;
+    const ResponseArray& Response() const { return Resp; }
+    const FilterFields& Fields() const { return F; }
+
+    // Setters of the editors; each recomputes the response and marks the filter.
+    void SetFreq(int hz);
+    void SetType(int type);
+    void SetSlope(int slope);
+    void SetXoverType(int xoverType);
+    void SetGainCode(int code);
+    void SetBandwidthCode(int code);
+    void SetBypass(int bypass);
+    void SetBandIndex(int index) { F.BandIndex = index; }
+    void SetEqBand(int isEqBand) { EqBand = isEqBand; }
+    void SetDirty(int d) { DirtyMark = d; }
+
+    void SetGraphRect(const GRect& plot);
+    void CopyFrom(const CFilter& src);
+    // Consumed by the pending-change scan: see the .cpp.
+    void StepSentFreq(int d);
+
+    // Replaces every stored field at once (file load, import); no change mark.
+    void AssignFields(const FilterFields& fields);
+    void Recompute();
+
+    static FilterFields ReadFields(ArchiveReader& ar);
+
+    // Graph handles (client pixels) and drag state.
+    const GRect& MainHandle() const { return Main; }
+    const GRect& LowerBwHandle() const { return Lower; }
+    const GRect& UpperBwHandle() const { return Upper; }
+    int GraphWidth() const { return Width; }
+    int GraphHeight() const { return Height; }
+    GPoint GrabOffset{};
+    int HoverMain = 0, HoverLower = 0, HoverUpper = 0;
+    int DragMain = 0, DragLower = 0, DragUpper = 0;
+
+    // Drag steps of the response graph, cursor in client pixels; they return 1 when the filter changed.
+    int DragEq(GPoint cursor);
+    int DragBandwidth(GPoint cursor);
+    int DragXover(GPoint cursor, int partnerFreq);
+
+    void PlaceHandles();
+
+private:
+    void PlaceEqHandles();
+    void PlaceBandwidthHandles();
+    void PlaceXoverHandle();
+    void Changed();  // recompute and mark
+
+    FilterFields F;
+    int EqBand = 1;
+    int DirtyMark = 0;
+    ResponseArray Resp{};
+    int Width = 0, Height = 0;
+    GRect Main, Lower, Upper;
+};
