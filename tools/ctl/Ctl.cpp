@@ -1,0 +1,90 @@
+#include "CtlCommon.h"
+
+const char* const CtlUsage =
+    "usage: qb760ctl [LINK] [--trace] COMMAND [ARGS]\n"
+    "LINK:  --tcp HOST[:PORT] | --serial PATH | --usb | --demo\n"
+    "COMMANDS\n"
+    "  ports\n"
+    "  dump FILE\n"
+    "  import JSON OUT\n"
+    "  response FILE --channel CH [--program N] [--filter K]\n"
+    "  info [--json]\n"
+    "  read-all OUT.dia\n"
+    "  store FILE.dat --program N\n"
+    "  send-set FILE.dia\n"
+    "  set CH PARAM VALUE...\n"
+    "  monitor [--seconds S]\n";
+
+bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std::string& error) {
+    std::size_t i = 0;
+    const auto value = [&](const std::string& flag, std::string& out) {
+        if (i + 1 >= argv.size()) {
+            error = flag + " needs a value";
+            return false;
+        }
+        out = argv[++i];
+        return true;
+    };
+    for (; i < argv.size() && options.Command.empty(); ++i) {
+        const std::string& a = argv[i];
+        if (a == "--tcp") {
+            if (!value(a, options.Tcp))
+                return false;
+        } else if (a == "--serial") {
+            if (!value(a, options.Serial))
+                return false;
+        } else if (a == "--usb") {
+            options.Usb = true;
+        } else if (a == "--demo") {
+            options.Demo = true;
+        } else if (a == "--trace") {
+            options.Trace = true;
+        } else if (a == "--json") {
+            options.Json = true;
+        } else if (a == "-h" || a == "--help") {
+            error = "";
+            return false;
+        } else if (!a.empty() && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else {
+            options.Command = a;
+        }
+    }
+    if (options.Command.empty()) {
+        error = "no command given";
+        return false;
+    }
+    for (; i < argv.size(); ++i) {
+        if (argv[i] == "--json")
+            options.Json = true;
+        else if (argv[i] == "--trace")
+            options.Trace = true;
+        else
+            options.Args.push_back(argv[i]);
+    }
+    const int links = (options.Tcp.empty() ? 0 : 1) + (options.Serial.empty() ? 0 : 1) + (options.Usb ? 1 : 0) +
+                      (options.Demo ? 1 : 0);
+    if (links > 1) {
+        error = "give at most one of --tcp, --serial, --usb, --demo";
+        return false;
+    }
+    return true;
+}
+
+int RunCtl(const std::vector<std::string>& argv, CtlIo& io) {
+    CtlOptions options;
+    std::string error;
+    if (!ParseCtlArgs(argv, options, error)) {
+        if (!error.empty())
+            io.Err += "qb760ctl: " + error + "\n";
+        io.Err += CtlUsage;
+        return error.empty() ? ExitOk : ExitUsage;
+    }
+    if (IsFileCommand(options.Command))
+        return RunFileCommand(options, io);
+    if (IsDeviceCommand(options.Command))
+        return RunDeviceCommand(options, io);
+    io.Err += "qb760ctl: unknown command " + options.Command + "\n" + CtlUsage;
+    return ExitUsage;
+}
