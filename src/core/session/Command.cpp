@@ -1,0 +1,37 @@
+#include "Command.h"
+
+#include <utility>
+
+CCommand::CCommand(AppState& state) : St(state), Replies(this) {}
+
+int CCommand::HeadKind() const { return Frames.Empty() ? -1 : Frames.Head().Kind; }
+
+void CCommand::AnswerHead(bool usbDrop) {
+    if (Frames.Empty()) return;  // a reply nobody asked for
+    if (!St.LinkIsUsb) {
+        Frames.RemoveHead();
+        St.NetTimeouts = 0;
+    } else if (!usbDrop) {
+        Frames.Head().Answered = true;
+    } else {
+        St.UsbBusy = true;
+        Frames.RemoveHead();
+        St.UsbBusy = false;
+    }
+}
+
+void CCommand::FrameDone() {
+    Replies.ResetFrame();
+    if (St.LinkIsUsb && !Frames.Empty()) {
+        Frames.Head().SentOffset = 0;
+        Frames.Head().Ready = true;
+    }
+}
+
+std::vector<Posted> CCommand::TakePosted() { return std::exchange(PostedList, {}); }
+
+void CCommand::SetCurrentProgram(int program) { St.CurrentProgram = program; }
+void CCommand::ProgramRecalled(int program) { PostedList.push_back({PostedKind::Recalled, program}); }
+void CCommand::ProgramUploaded(int program) { PostedList.push_back({PostedKind::Uploaded, program}); }
+void CCommand::NamesArrived() { PostedList.push_back({PostedKind::Names, 5}); }
+void CCommand::StatusArrived() { PostedList.push_back({PostedKind::Status, 0}); }
