@@ -1,0 +1,174 @@
+#include "ReplyDecoder.h"
+
+#include <algorithm>
+
+#include "ChannelBlock.h"
+
+namespace {
+constexpr int ChannelBlockOffset = PayloadOffset;
+
+int LimitStatus(int v) { return v < 10 ? std::min(v, 5) : std::min(v, 15); }
+}  // namespace
+
+void CReplyDecoder::ReceiveBytes(std::span<const std::uint8_t> bytes) {
+    // Each piece is framed completely before the next enters, so the ring
+    // never holds more than one piece and cannot overrun.
+    while (!bytes.empty()) {
+        const std::size_t n = std::min<std::size_t>(bytes.size(), ChunkSize);
+        FrameChunk(bytes.first(n));
+        bytes = bytes.subspan(n);
+    }
+}
+
+void CReplyDecoder::FrameChunk(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t b : bytes) {
+        Ring[static_cast<std::size_t>(WriteIndex)] = b;
+        WriteIndex = (WriteIndex + 1) % RingSize;
+    }
+    while (ReadIndex != WriteIndex) {
+        const std::uint8_t b = Ring[static_cast<std::size_t>(ReadIndex)];
+        ReadIndex = (ReadIndex + 1) % RingSize;
+        TakeByte(b);
+    }
+}
+
+void CReplyDecoder::TakeByte(std::uint8_t byte) {
+    if (!InFrame) {
+        if (byte != SyncByte) {
+            SyncCount = 0;
+            return;
+        }
+        if (++SyncCount == SyncLength) {
+            InFrame = true;
+            SyncCount = 0;
+            Position = SyncLength;
+            FrameBuffer[0] = FrameBuffer[1] = FrameBuffer[2] = SyncByte;
+        }
+        return;
+    }
+    if (Position == SyncLength) {
+        ExpectedLength = ReplyLength(byte);
+        if (ExpectedLength == 0) {
+            ResetFrame();  // not a reply type: search for the next sync
+            return;
+        }
+        Type = byte;
+        FrameBuffer[SyncLength] = byte;
+        Position = SyncLength + 1;
+        return;
+    }
+    if (Position >= ExpectedLength) {  // cannot happen while lengths come from the table
+        ResetFrame();
+        return;
+    }
+    FrameBuffer[static_cast<std::size_t>(Position++)] = byte;
+    if (Position == ExpectedLength) {
+        if (byte == EndMarker)
+            DecodeFrame();
+        ResetFrame();
+    }
+}
+
+void CReplyDecoder::ResetFrame() {
+    InFrame = false;
+    Position = 0;
+    ExpectedLength = 0;
+    Type = 0;
+    FrameBuffer.fill(0);
+}
+
+const std::string& CReplyDecoder::NameTable(int index) const {
+    static const std::string none;
+    if (index < 0 || index >= NameTableSize)
+        return none;
+    return Names[static_cast<std::size_t>(index)];
+}
+
+int CReplyDecoder::StatusValue(int index) const {
+    if (index < 0 || index >= StatusCount)
+        return 0;
+    return Status[static_cast<std::size_t>(index)];
+}
+
+void CReplyDecoder::AnswerHead() {
+    if (Sink)
+        Sink->AnswerHead();
+}
+
+void CReplyDecoder::Done() {
+    ResetFrame();
+    if (Sink)
+        Sink->FrameDone();
+}
+
+void CReplyDecoder::DecodeFrame() {
+    switch (Type) {
+    case TypeRecall:
+        if (Sink)
+            Sink->SetCurrentProgram(FrameBuffer[5]);
+        ChannelReply();
+        break;
+    case TypeUpload:
+        ChannelReply();
+        break;
+    case TypeNameRequest:
+        NameReply();
+        break;
+    case TypeAck:
+        // An upload request is answered by its channel reply; the
+        // acknowledgement before it only says the request arrived.
+        if (Sink && Sink->HeadKind() == TypeUpload)
+            return;
+        AnswerHead();
+        Done();
+        break;
+    case TypeStatus:
+        StatusReply();
+        break;
+    default:
+        break;
+    }
+}
+
+void CReplyDecoder::ChannelReply() {
+    const int type = Type;  // Done() clears the frame state
+    const int channel = FrameBuffer[4];
+    const int program = FrameBuffer[5];
+    const ConstChannelBlock block(&FrameBuffer[ChannelBlockOffset], ChannelBlockSize);
+    bool last = false;
+    if (channel < CAudio_Data::InputCount()) {
+        ApplyInputChannelBlock(Image.Input(channel), block, DeviceByteSource::Reply);
+        AnswerHead();
+    } else if (channel < CAudio_Data::ChannelCount) {
+        ApplyOutputChannelBlock(Image.Output(channel - CAudio_Data::InputCount()), block);
+        last = channel == LastChannelNumber;
+        AnswerHead();
+    }
+    Done();
+    if (last && Sink) {
+        if (type == TypeUpload)
+            Sink->ProgramUploaded(program);
+        else
+            Sink->ProgramRecalled(program);
+    }
+}
+
+void CReplyDecoder::NameReply() {
+    const int index = FrameBuffer[5];
+    const std::span<const std::uint8_t, NameTextLength> text(&FrameBuffer[PayloadOffset], NameTextLength);
+    if (index < NameTableSize)
+        Names[static_cast<std::size_t>(index)] = ReadName(text);
+    AnswerHead();
+    Done();
+    if (index == 5 && Sink)
+        Sink->NamesArrived();
+}
+
+void CReplyDecoder::StatusReply() {
+    for (int i = 0; i < StatusCount; ++i)
+        Status[static_cast<std::size_t>(i)] = LimitStatus(FrameBuffer[static_cast<std::size_t>(PayloadOffset + i)]);
+    AnswerHead();
+    Done();
+    if (Sink)
+        Sink->StatusArrived();
+}
