@@ -1,6 +1,14 @@
 #include "Session.h"
 
+#include <utility>
+
 #include "Command.h"
+#include "FrameBuilders.h"
+
+namespace {
+constexpr int ProgramLast = ProgramCount - 1;
+bool ValidProgram(int program) { return program >= 0 && program < ProgramCount; }
+}  // namespace
 
 Session::Session(AppState& state, SessionHost& host, CAudio_Data& deviceImage, ProgramImages& programs)
     : St(state), Host(host), Device(deviceImage), ProgramSet(programs), Cmd(std::make_unique<CCommand>(state)) {}
@@ -8,16 +16,289 @@ Session::Session(AppState& state, SessionHost& host, CAudio_Data& deviceImage, P
 Session::~Session() = default;
 
 bool Session::Open(std::unique_ptr<Link> link) {
-    (void)link;
-    return false;
+    if (!link)
+        return false;
+    if (LinkOpen) {
+        link->Close();
+        return false;
+    }
+    ClosedLink.reset();
+    OpenLink = std::move(link);
+    const LinkKind kind = OpenLink->Kind();
+    St.LinkIsSerial = kind == LinkKind::Serial;
+    St.LinkIsNetwork = kind == LinkKind::Network;
+    St.LinkIsUsb = kind == LinkKind::Usb;
+    St.UsbBusy = false;
+    UsbBusyTicks = 0;
+    ReconnectPending = false;
+    // Only USB drops frames left from an earlier connection; the others
+    // cleared theirs when they closed.
+    if (kind == LinkKind::Usb)
+        Cmd->ClearQueue();
+    if (kind == LinkKind::Network)
+        St.NetTimeouts = St.NetReconnects = 0;
+    St.ProgramChangeClose = false;
+    St.UpNoticeArmed = St.DownNoticeArmed = true;
+    LinkOpen = true;
+    Device.ClearAllMarks();
+    Host.SetConnectCaption(SessionText::Connected);
+    Host.SetLinkCaption(SessionText::Linked);
+    RequestDeviceNames();
+    RecallProgram(0);
+    Host.SetLamp(LampColour::Green, false);
+    return true;
 }
-void Session::OpenFailed(LinkKind) {}
-void Session::OnTimer() {}
-void Session::ReceiveBytes(std::span<const std::uint8_t>) {}
-void Session::ReconnectFinished(bool) {}
-void Session::CloseOpenLink() {}
-void Session::NoticeClosed(bool) {}
-void Session::RecallProgram(int) {}
-void Session::ReadAllPrograms() {}
-void Session::StoreProgramToDevice(int) {}
-void Session::SendProgramSet() {}
+
+void Session::OpenFailed(LinkKind kind) {
+    switch (kind) {
+    case LinkKind::Serial: Host.ShowMessage(SessionText::SerialOpenFailed); break;
+    case LinkKind::Network: Host.ShowMessage(SessionText::NetworkFailed); break;
+    case LinkKind::Usb: Host.ShowMessage(SessionText::UsbFailed); break;
+    }
+}
+
+void Session::RequestDeviceNames() {
+    CSendDataQueue& queue = Cmd->Queue();
+    queue.Append(CSendData(BuildNameRequest(DeviceNameIndex)));
+    for (int p = 0; p < ProgramCount; ++p)
+        queue.Append(CSendData(BuildNameRequest(p))).Progress = true;
+}
+
+void Session::RecallProgram(int program) {
+    if (!LinkOpen || !ValidProgram(program))
+        return;
+    CSendDataQueue& queue = Cmd->Queue();
+    for (int i = 0; i < CAudio_Data::InputCount(); ++i)
+        queue.Append(CSendData(BuildChannelRequest(program, Device.Input(i).ChannelNumber(), TypeRecall), TypeRecall));
+    for (int o = 0; o < CAudio_Data::OutputCount(); ++o) {
+        CSendData& f = queue.Append(
+            CSendData(BuildChannelRequest(program, Device.Output(o).ChannelNumber(), TypeRecall), TypeRecall));
+        f.Progress = true;
+        f.UploadDone = o == CAudio_Data::OutputCount() - 1;
+    }
+}
+
+void Session::ReadAllPrograms() {
+    if (!LinkOpen)
+        return;
+    CSendDataQueue& queue = Cmd->Queue();
+    int n = 0;
+    auto request = [&](int program, int channel) {
+        CSendData& f = queue.Append(CSendData(BuildChannelRequest(program, channel, TypeUpload), TypeUpload));
+        f.Progress = true;
+        f.ProgressNumber = n++;
+    };
+    for (int q = 0; q < ProgramCount; ++q) {
+        for (int i = 0; i < CAudio_Data::InputCount(); ++i)
+            request(q, Device.Input(i).ChannelNumber());
+        for (int o = 0; o < CAudio_Data::OutputCount(); ++o)
+            request(q, Device.Output(o).ChannelNumber());
+    }
+    St.ProgressActive = true;
+    ProgressUpper = n - 1;
+    Host.ShowProgress(0, ProgressUpper);
+    Host.SetLamp(LampColour::Green, true);
+}
+
+void Session::StoreProgramToDevice(int program) {
+    if (!LinkOpen || !ValidProgram(program))
+        return;
+    if (St.NoticeOpen) {
+        Host.CloseNotice();
+        NoticeClosed(true);
+    }
+    if (program == St.CurrentProgram)
+        Host.ShowProgramLabel(program);
+    CSendDataQueue& queue = Cmd->Queue();
+    queue.Append(CSendData(BuildProgramNameFrame(Device, program)));
+    for (int o = 0; o < CAudio_Data::OutputCount(); ++o)
+        queue.Append(CSendData(BuildOutputStoreFrame(Device, program, o))).Progress = true;
+    for (int i = 0; i < CAudio_Data::InputCount(); ++i) {
+        CSendData& f = queue.Append(CSendData(BuildInputStoreFrame(Device, program, i)));
+        f.Progress = true;
+        f.DownloadDone = i == CAudio_Data::InputCount() - 1;
+    }
+}
+
+void Session::SendProgramSet() {
+    if (!LinkOpen)
+        return;
+    CSendDataQueue& queue = Cmd->Queue();
+    int n = 0;
+    for (int q = 0; q < ProgramCount; ++q) {
+        CAudio_Data& image = ProgramSet[static_cast<std::size_t>(q)];
+        image.SetProgramName(Names[static_cast<std::size_t>(q)]);
+        queue.Append(CSendData(BuildProgramNameFrame(image, q)));
+        for (int o = 0; o < CAudio_Data::OutputCount(); ++o) {
+            CSendData& f = queue.Append(CSendData(BuildOutputStoreFrame(image, q, o)));
+            f.Progress = true;
+            f.ProgressNumber = n++;
+        }
+        for (int i = 0; i < CAudio_Data::InputCount(); ++i) {
+            CSendData& f = queue.Append(CSendData(BuildInputStoreFrame(image, q, i)));
+            f.Progress = true;
+            f.ProgressNumber = n++;
+            f.DownloadDone = q == ProgramLast && i == CAudio_Data::InputCount() - 1;
+        }
+    }
+    St.ProgressActive = true;
+    ProgressUpper = n - 1;
+    Host.ShowProgress(0, ProgressUpper);
+}
+
+void Session::ReceiveBytes(std::span<const std::uint8_t> bytes) {
+    if (!LinkOpen)
+        return;
+    const bool usb = St.LinkIsUsb;
+    if (usb)
+        St.UsbBusy = true;
+    Cmd->Decoder().ReceiveBytes(bytes);
+    if (usb) {
+        const CSendDataQueue& queue = Cmd->Queue();
+        // Still set here means a reply is only partly in: the tick waits.
+        if (queue.Empty() || queue.Head().Answered)
+            St.UsbBusy = false;
+    }
+    HandlePosted();
+    Flush();
+}
+
+void Session::HandlePosted() {
+    for (const Posted& p : Cmd->TakePosted()) {
+        if (!LinkOpen)
+            break;  // the host closed the link while answering an earlier one
+        switch (p.Kind) {
+        case PostedKind::Names: NamesRead(); break;
+        case PostedKind::Recalled: ProgramRead(); break;
+        case PostedKind::Uploaded: ProgramArrived(p.Value); break;
+        case PostedKind::Status: StatusRead(); break;
+        }
+    }
+}
+
+void Session::NamesRead() {
+    for (int i = 0; i < NameCount; ++i)
+        Names[static_cast<std::size_t>(i)] = Cmd->Decoder().NameTable(i);
+    Host.NamesArrived(Names);
+}
+
+void Session::ProgramRead() {
+    Device.CopyChannelsFrom(Cmd->Decoder().ReceiveImage());
+    Host.ProgramRecalled(St.CurrentProgram);
+}
+
+void Session::ProgramArrived(int program) {
+    if (!ValidProgram(program))
+        return;
+    CAudio_Data& image = ProgramSet[static_cast<std::size_t>(program)];
+    image.SetProgramName(Names[static_cast<std::size_t>(program)]);
+    image.CopyChannelsFrom(Cmd->Decoder().ReceiveImage());
+    Host.ProgramUploaded(program);
+    if (program != ProgramLast)
+        return;
+    if (Host.SaveProgramSet() && St.UpNoticeArmed)
+        Notice(NoticeKind::Upload);
+    Host.SetLamp(LampColour::Green, false);
+    CloseAfterTransfer();
+}
+
+void Session::StatusRead() {
+    if (St.ProgramChangeClose)
+        return;
+    const CReplyDecoder& decoder = Cmd->Decoder();
+    std::array<int, SessionHost::LevelCount> levels{};
+    for (int i = 0; i < SessionHost::LevelCount; ++i)
+        levels[static_cast<std::size_t>(i)] = decoder.StatusValue(i);
+    const int deviceProgram = decoder.StatusValue(SessionHost::LevelCount);
+    Host.StatusArrived(levels, deviceProgram);
+    if (deviceProgram == St.CurrentProgram)
+        return;
+    // Someone switched programs at the device: what we show is no longer what
+    // plays. Polls stop; the host asks whether to store first.
+    St.ProgramChangeClose = true;
+    Host.ProgramChangedAtDevice(deviceProgram);
+}
+
+// After the last frame of a transfer: a close that was waiting for it.
+void Session::CloseAfterTransfer() {
+    if (St.ProgramChangeClose && LinkOpen) {
+        CloseLink();
+        Host.SetLamp(LampColour::Red, false);
+    }
+    if (St.CloseAfterStore && LinkOpen) {
+        CloseLink();
+        Host.SetLamp(LampColour::Red, false);
+    }
+}
+
+void Session::CloseOpenLink() {
+    if (!LinkOpen)
+        return;
+    CloseLink();
+    Host.SetLamp(LampColour::Red, false);
+    Flush();
+}
+
+// Serial and network closes reset the whole connection state; a USB close
+// leaves the queue, the notices and the pending-close flags for the next open.
+void Session::CloseLink() {
+    if (!LinkOpen)
+        return;
+    LinkOpen = false;
+    ReconnectPending = false;
+    St.UsbBusy = false;
+    UsbBusyTicks = 0;
+    if (OpenLink) {
+        OpenLink->Close();
+        ClosedLink = std::move(OpenLink);
+    }
+    if (St.LinkIsUsb) {
+        St.LinkIsUsb = false;
+        Host.SetConnectCaption(SessionText::Disconnected);
+        Host.SetLinkCaption(SessionText::Unlinked);
+        Host.SetLamp(LampColour::Red, false);
+    } else {
+        const bool network = St.LinkIsNetwork;
+        St.LinkIsNetwork = false;
+        Cmd->ClearQueue();
+        St.CloseAfterStore = false;
+        if (St.ProgressActive) {
+            Host.HideProgress();
+            St.ProgressActive = false;
+        }
+        Host.SetConnectCaption(SessionText::Disconnected);
+        St.UpNoticeArmed = St.DownNoticeArmed = false;
+        Host.ClearLevels();
+        St.ProgramChangeClose = false;
+        if (network)
+            Host.SetLamp(LampColour::Red, false);
+    }
+    Host.LinkClosed();
+}
+
+void Session::NoticeClosed(bool byOk) {
+    if (!St.NoticeOpen)
+        return;
+    St.NoticeOpen = false;
+    if (byOk || OpenNotice == NoticeKind::Upload)
+        St.UpNoticeArmed = true;
+    if (byOk || OpenNotice == NoticeKind::Download)
+        St.DownNoticeArmed = true;
+}
+
+void Session::Notice(NoticeKind kind) { DeferredList.push_back({true, kind, {}}); }
+
+void Session::Message(std::string_view text) { DeferredList.push_back({false, NoticeKind::Upload, text}); }
+
+void Session::Flush() {
+    // Taken out first: a modal answer may tick the session again.
+    for (const Deferred& d : std::exchange(DeferredList, {})) {
+        if (d.IsNotice) {
+            St.NoticeOpen = true;
+            OpenNotice = d.Notice;
+            Host.ShowNotice(d.Notice);
+        } else {
+            Host.ShowMessage(d.Text);
+        }
+    }
+}

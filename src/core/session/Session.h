@@ -5,6 +5,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "AppState.h"
 #include "Audio_Data.h"
@@ -13,6 +15,7 @@
 #include "SessionHost.h"
 
 class CCommand;
+struct CSendData;
 
 // The connection workflow: opening a link the host has opened, the requests
 // after connecting, the replies, a program change at the device, the bulk
@@ -20,6 +23,21 @@ class CCommand;
 class Session {
 public:
     static constexpr int NameCount = SessionHost::NameCount;
+
+    // Pacing, in ticks of the link timer.
+    static constexpr int ScanBelow = 2;           // serial, network: scan while fewer frames wait
+    static constexpr int UsbScanBelow = 5;
+    static constexpr int SerialResendTicks = 40;  // serial: send the head again
+    static constexpr int GiveUpTicks = 80;        // serial, network: time-out above this
+    static constexpr int MaxNetTimeouts = 4;      // network: the 4th time-out in a row closes
+    static constexpr int UsbRewriteTicks = 100;   // USB: write the head again from its first byte
+    static constexpr int UsbGiveUpTicks = 200;    // USB: close above this
+    static constexpr int UsbChunk = 64;
+    // A USB reply partly received suspends the USB tick so that the head is
+    // not rewritten under it. If the rest never comes, the tick would wait
+    // for ever and no time-out could act; so it waits at most this many ticks
+    // (1 s), then clears UsbBusy and counts on.
+    static constexpr int UsbBusyLimit = 20;
 
     // The images and the state belong to the host and outlive the session.
     Session(AppState& state, SessionHost& host, CAudio_Data& deviceImage, ProgramImages& programs);
@@ -30,26 +48,27 @@ public:
     // Period of the link timer that the host runs while a link is open.
     static constexpr int TickMillis(LinkKind kind) { return kind == LinkKind::Usb ? 50 : 100; }
 
-    // Takes over a link the host has opened and starts the synchronisation:
-    // the host starts its timer at TickMillis(kind). False if a link is
-    // already open (the given link is then closed).
+    // Takes over a link the host has opened and starts the synchronisation;
+    // the host then starts its timer at TickMillis(kind). False, and the
+    // given link closed, if a link is already open.
     bool Open(std::unique_ptr<Link> link);
-    // The host could not open a link of this kind: show the program's text.
+    // The host could not open a link of this kind: shows the program's text.
     void OpenFailed(LinkKind kind);
     bool IsOpen() const { return LinkOpen; }
 
     // One tick of the link timer.
     void OnTimer();
-    // Bytes received on the open link, in arrival order.
+    // Bytes received on the open link, in arrival order, in any pieces.
     void ReceiveBytes(std::span<const std::uint8_t> bytes);
     // The network link's reconnection (Link::StartReconnect) has ended.
     void ReconnectFinished(bool ok);
-    // Close whatever link is open, now; the lamp turns red.
+    // Closes whatever link is open, now; the lamp turns red. The user's
+    // disconnect, and the answer to a program change that stores nothing.
     void CloseOpenLink();
     // The result notice was closed: by its OK button, or by its close box.
     void NoticeClosed(bool byOk);
 
-    // Bulk transfers; each does nothing while no link is open.
+    // Bulk transfers (programs 0..5); each does nothing while no link is open.
     void RecallProgram(int program);
     void ReadAllPrograms();
     void StoreProgramToDevice(int program);
@@ -63,15 +82,54 @@ public:
     const std::array<std::string, NameCount>& DeviceNames() const { return Names; }
     CCommand& Command() { return *Cmd; }
     const CCommand& Command() const { return *Cmd; }
-    AppState& State() { return St; }
 
 private:
+    // A notice or a message waits until the operation that caused it has
+    // settled, so that a host may answer it with a modal dialog.
+    struct Deferred {
+        bool IsNotice = false;
+        NoticeKind Notice = NoticeKind::Upload;
+        std::string_view Text;
+    };
+
+    // Send steps (SendSteps.cpp).
+    void SerialNetworkTick();
+    void UsbTick();
+    void SerialSendStep();
+    void NetworkSendStep();
+    void UsbSendStep();
+    void SendWholeFrame(CSendData& head);
+    void FeedProgress(int number);
+    void DoneMarks(bool upload, bool download);
+    void TimedOut(std::string_view message);
+
+    // Workflow (Session.cpp).
+    void RequestDeviceNames();
+    void HandlePosted();
+    void NamesRead();
+    void ProgramRead();
+    void ProgramArrived(int program);
+    void StatusRead();
+    void CloseLink();
+    void CloseAfterTransfer();
+    void Notice(NoticeKind kind);
+    void Message(std::string_view text);
+    void Flush();
+
     AppState& St;
     SessionHost& Host;
     CAudio_Data& Device;
     ProgramImages& ProgramSet;
     std::unique_ptr<CCommand> Cmd;
     std::unique_ptr<Link> OpenLink;
+    // The last closed link, kept so that a close from inside one of its own
+    // callbacks does not destroy it under its feet.
+    std::unique_ptr<Link> ClosedLink;
     std::array<std::string, NameCount> Names{};
+    std::vector<Deferred> DeferredList;
+    NoticeKind OpenNotice = NoticeKind::Upload;
     bool LinkOpen = false;
+    bool ReconnectPending = false;
+    int ProgressUpper = 0;
+    int UsbBusyTicks = 0;
 };

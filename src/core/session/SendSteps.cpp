@@ -1,0 +1,184 @@
+// The link timer: refill the queue from the pending-change scan and release
+// its head at the pace of the open link, one frame or USB chunk per tick.
+
+#include <algorithm>
+
+#include "Command.h"
+#include "PendingScan.h"
+#include "Session.h"
+
+void Session::OnTimer() {
+    if (!LinkOpen || !OpenLink)
+        return;
+    if (St.LinkIsUsb)
+        UsbTick();
+    else
+        SerialNetworkTick();
+    Flush();
+}
+
+void Session::SerialNetworkTick() {
+    if (ReconnectPending)
+        return;  // the link is away reconnecting; its outcome decides
+    CSendDataQueue& queue = Cmd->Queue();
+    if (queue.Count() < ScanBelow) {
+        if (auto frame = NextPendingFrame(Device, St.ProgramChangeClose))
+            queue.Append(CSendData(std::move(*frame)));
+    }
+    if (queue.Empty())
+        return;
+    if (St.LinkIsNetwork)
+        NetworkSendStep();
+    else
+        SerialSendStep();
+}
+
+void Session::UsbTick() {
+    if (St.UsbBusy) {
+        if (UsbBusyTicks < UsbBusyLimit) {
+            ++UsbBusyTicks;
+            return;
+        }
+        St.UsbBusy = false;  // the rest of that reply is not coming
+    }
+    UsbBusyTicks = 0;
+    CSendDataQueue& queue = Cmd->Queue();
+    if (queue.Count() < UsbScanBelow) {
+        if (auto frame = NextPendingFrame(Device, St.ProgramChangeClose))
+            queue.Append(CSendData(std::move(*frame)));
+    }
+    if (!queue.Empty())
+        UsbSendStep();
+}
+
+void Session::SerialSendStep() {
+    CSendData& head = Cmd->Queue().Head();
+    if (head.Ready) {
+        SendWholeFrame(head);
+        return;
+    }
+    ++head.Ticks;
+    if (head.Ticks == SerialResendTicks) {
+        // Sent again, but its notice and pending close act only once.
+        head.DownloadDone = false;
+        head.UploadDone = false;
+        head.Ready = true;
+    }
+    if (head.Ticks > GiveUpTicks)
+        TimedOut(SessionText::SerialFailed);
+}
+
+void Session::NetworkSendStep() {
+    CSendData& head = Cmd->Queue().Head();
+    if (head.Ready) {
+        SendWholeFrame(head);
+        return;
+    }
+    ++head.Ticks;
+    if (head.Ticks <= GiveUpTicks)
+        return;
+    ++St.NetTimeouts;
+    ++St.NetReconnects;
+    if (St.NetTimeouts < MaxNetTimeouts) {
+        ReconnectPending = true;  // before the call: the link may report at once
+        OpenLink->StartReconnect();
+    } else {
+        TimedOut(SessionText::NetworkFailed);
+    }
+}
+
+void Session::ReconnectFinished(bool ok) {
+    if (!ReconnectPending)
+        return;
+    ReconnectPending = false;
+    if (!LinkOpen)
+        return;
+    if (!ok) {
+        TimedOut(SessionText::NetworkFailed);
+        Flush();
+        return;
+    }
+    CSendDataQueue& queue = Cmd->Queue();
+    if (queue.Empty())
+        return;
+    CSendData& head = queue.Head();
+    head.Ticks = 0;
+    Cmd->FrameDone();
+    head.Ready = true;  // sent again with its marks
+}
+
+// Serial and network: the whole frame at once.
+void Session::SendWholeFrame(CSendData& head) {
+    if (!head.Progress) {
+        OpenLink->Write(head.Bytes);
+        head.Ready = false;
+        return;
+    }
+    FeedProgress(head.ProgressNumber);
+    OpenLink->Write(head.Bytes);
+    head.Ready = false;
+    Host.SetLamp(LampColour::Green, true);
+    DoneMarks(head.UploadDone, head.DownloadDone);  // may close the link and clear the queue
+}
+
+void Session::UsbSendStep() {
+    CSendDataQueue& queue = Cmd->Queue();
+    if (queue.Head().Answered) {
+        Cmd->AnswerHead(true);
+        if (queue.Empty())
+            return;
+    }
+    CSendData& head = queue.Head();
+    if (!St.UsbBusy && head.SentOffset < head.Length()) {
+        const int n = std::min(UsbChunk, head.Length() - head.SentOffset);
+        OpenLink->Write(std::span<const std::uint8_t>(head.Bytes).subspan(static_cast<std::size_t>(head.SentOffset),
+                                                                        static_cast<std::size_t>(n)));
+        head.SentOffset += n;
+        if (head.Progress) {
+            Host.SetLamp(LampColour::Green, true);
+            FeedProgress(head.ProgressNumber);
+            if (head.SentOffset >= head.Length()) {
+                // A USB close keeps the queue, so head stays valid.
+                DoneMarks(head.UploadDone, head.DownloadDone);
+                if (!LinkOpen)
+                    return;
+            }
+        }
+    }
+    ++head.Ticks;
+    if (head.Ticks == UsbRewriteTicks)
+        Cmd->FrameDone();
+    if (head.Ticks > UsbGiveUpTicks)
+        TimedOut(SessionText::UsbFailed);
+}
+
+void Session::FeedProgress(int number) {
+    if (!St.ProgressActive)
+        return;
+    Host.SetProgressPos(number);
+    if (number == ProgressUpper) {
+        Host.HideProgress();
+        St.ProgressActive = false;
+    }
+}
+
+void Session::DoneMarks(bool upload, bool download) {
+    if (download) {
+        Host.SetConnectCaption(SessionText::Connected);
+        if (St.DownNoticeArmed)
+            Notice(NoticeKind::Download);
+        Host.SetLamp(LampColour::Green, false);
+        CloseAfterTransfer();
+    } else if (upload) {
+        if (St.UpNoticeArmed)
+            Notice(NoticeKind::Upload);
+        Host.SetConnectCaption(SessionText::Connected);
+        Host.SetLamp(LampColour::Green, false);
+    }
+}
+
+void Session::TimedOut(std::string_view message) {
+    CloseLink();
+    Host.SetLamp(LampColour::Red, false);
+    Message(message);
+}
