@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "SessionRig.h"
+
+namespace {
+
+std::string KindName(const testing::TestParamInfo<LinkKind>& info) {
+    switch (info.param) {
+    case LinkKind::Serial: return "Serial";
+    case LinkKind::Network: return "Network";
+    case LinkKind::Usb: return "Usb";
+    }
+    return "?";
+}
+
+class ConnectTest : public testing::TestWithParam<LinkKind> {
+protected:
+    SessionRig Rig;
+};
+
+TEST_P(ConnectTest, SynchronisesNamesThenProgramZeroThenPolls) {
+    ASSERT_TRUE(Rig.Open(GetParam()));
+    Rig.Settle();
+    Rig.Ticks(6);
+
+    std::vector<Wire> expected{{TypeNameRequest, 0, 7}};
+    for (int p = 0; p < 6; ++p)
+        expected.push_back({TypeNameRequest, 0, p});
+    for (int ch = 0; ch < 6; ++ch)
+        expected.push_back({TypeRecall, ch, 0});
+    ASSERT_GT(Rig.SentFrames.size(), expected.size() + 2);
+    EXPECT_EQ(std::vector<Wire>(Rig.SentFrames.begin(), Rig.SentFrames.begin() + 13), expected);
+    for (std::size_t i = expected.size(); i < Rig.SentFrames.size(); ++i)
+        EXPECT_EQ(Rig.SentFrames[i], (Wire{TypeStatus, 0, 0})) << i;
+
+    // The upload notice belongs to the sending of the last recall request,
+    // before anything else goes out.
+    EXPECT_EQ(Rig.Host.Count("notice up"), 1);
+    const int lastRecall = Rig.Find(WriteEvent(18, TypeRecall, 5, 0));
+    const int notice = Rig.Find("notice up");
+    ASSERT_GE(lastRecall, 0);
+    EXPECT_GT(notice, lastRecall);
+    for (int i = lastRecall + 1; i < notice; ++i)
+        EXPECT_NE(Rig.Host.Events[static_cast<std::size_t>(i)].rfind("write", 0), 0u) << i;
+
+    EXPECT_EQ(Rig.S.DeviceNames()[7], "QB760");
+    EXPECT_EQ(Rig.S.DeviceNames()[4], "Prog4");
+    EXPECT_EQ(Rig.Host.Count("recalled 0"), 1);
+    EXPECT_EQ(Rig.Device.Input(0).Gain(), AnsweringDevice::GainFor(0, 0));
+    EXPECT_EQ(Rig.Device.Output(3).Gain(), AnsweringDevice::GainFor(0, 5));
+    EXPECT_GT(Rig.Host.Count("status 0"), 0);
+    EXPECT_EQ(Rig.Host.Count("program changed 0"), 0);
+    EXPECT_TRUE(Rig.S.IsOpen());
+}
+
+TEST_P(ConnectTest, OpeningTwiceKeepsTheFirstLink) {
+    ASSERT_TRUE(Rig.Open(GetParam()));
+    LinkLog second;
+    second.Events = &Rig.Host.Events;
+    EXPECT_FALSE(Rig.S.Open(std::make_unique<FakeLink>(LinkKind::Serial, second)));
+    EXPECT_TRUE(second.Closed);
+    Rig.Tick();
+    EXPECT_EQ(Rig.WritesSoFar(), 1);
+    EXPECT_TRUE(second.Writes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ConnectTest, testing::Values(LinkKind::Serial, LinkKind::Network, LinkKind::Usb),
+                         KindName);
+
+// What a close leaves behind differs by link: USB keeps its queue, its
+// notices and a pending close for the next open; the others reset them.
+struct CloseCase {
+    LinkKind Kind;
+    bool QueueKept;
+    bool StateKept;  // notices armed, CloseAfterStore, progress window, meters
+};
+
+class CloseTest : public testing::TestWithParam<CloseCase> {};
+
+TEST_P(CloseTest, ResetsWhatItsLinkResets) {
+    const CloseCase c = GetParam();
+    SessionRig rig;
+    ASSERT_TRUE(rig.Open(c.Kind));
+    rig.S.ReadAllPrograms();
+    const int queued = rig.S.Command().Queue().Count();
+    rig.State.CloseAfterStore = true;
+
+    rig.S.CloseOpenLink();
+
+    EXPECT_FALSE(rig.S.IsOpen());
+    EXPECT_TRUE(rig.Log.Closed);
+    EXPECT_EQ(rig.Host.Count("link closed"), 1);
+    EXPECT_EQ(rig.Host.Events.back(), "lamp red");
+    EXPECT_EQ(rig.Host.Count("connect caption UnConnect"), 1);
+    EXPECT_FALSE(rig.State.LinkIsNetwork);
+    EXPECT_FALSE(rig.State.LinkIsUsb);
+    EXPECT_EQ(rig.S.Command().Queue().Count(), c.QueueKept ? queued : 0);
+    EXPECT_EQ(rig.State.UpNoticeArmed, c.StateKept);
+    EXPECT_EQ(rig.State.DownNoticeArmed, c.StateKept);
+    EXPECT_EQ(rig.State.CloseAfterStore, c.StateKept);
+    EXPECT_EQ(rig.State.ProgressActive, c.StateKept);
+    EXPECT_EQ(rig.Host.Count("progress hidden"), c.StateKept ? 0 : 1);
+    EXPECT_EQ(rig.Host.Count("levels off"), c.StateKept ? 0 : 1);
+
+    // Nothing more goes out on a closed link.
+    rig.Ticks(5);
+    EXPECT_EQ(rig.WritesSoFar(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CloseTest,
+                         testing::Values(CloseCase{LinkKind::Serial, false, false},
+                                         CloseCase{LinkKind::Network, false, false},
+                                         CloseCase{LinkKind::Usb, true, true}));
+
+TEST(ReopenTest, OnlyUsbDropsFramesLeftFromTheLastConnection) {
+    const std::size_t afterConnect = 13;
+    struct Case {
+        LinkKind Second;
+        int Expected;
+    };
+    for (const Case c : {Case{LinkKind::Usb, int(afterConnect)}, Case{LinkKind::Serial, int(2 * afterConnect)},
+                         Case{LinkKind::Network, int(2 * afterConnect)}}) {
+        SessionRig rig;
+        ASSERT_TRUE(rig.Open(LinkKind::Usb));
+        rig.S.CloseOpenLink();  // a USB close keeps what was queued
+        ASSERT_TRUE(rig.Open(c.Second));
+        EXPECT_EQ(rig.S.Command().Queue().Count(), c.Expected) << static_cast<int>(c.Second);
+    }
+}
+
+TEST(ReopenTest, AMarkLeftFromBeforeTheConnectionIsNotSent) {
+    SessionRig rig;
+    rig.Device.Output(0).SetGain(370);
+    ASSERT_TRUE(rig.Open(LinkKind::Serial));
+    rig.Settle();
+    EXPECT_EQ(std::count(rig.SentFrames.begin(), rig.SentFrames.end(), Wire{TypeParameter, 2, 8}), 0);
+
+    // A change made while connected is.
+    rig.Device.Output(0).SetGain(360);
+    rig.Ticks(4);
+    EXPECT_EQ(std::count(rig.SentFrames.begin(), rig.SentFrames.end(), Wire{TypeParameter, 2, 8}), 1);
+}
+
+TEST(NoticeTest, CloseBoxRearmsItsOwnKindOkRearmsBoth) {
+    struct Case {
+        bool ByOk;
+        bool Up;
+        bool Down;
+    };
+    for (const Case c : {Case{true, true, true}, Case{false, false, true}}) {
+        SessionRig rig;
+        ASSERT_TRUE(rig.Open(LinkKind::Serial));
+        rig.Settle();
+        rig.S.StoreProgramToDevice(1);
+        rig.Drain();
+        ASSERT_EQ(rig.Host.Count("notice down"), 1);
+        ASSERT_TRUE(rig.State.NoticeOpen);
+        rig.State.UpNoticeArmed = rig.State.DownNoticeArmed = false;
+
+        rig.S.NoticeClosed(c.ByOk);
+
+        EXPECT_FALSE(rig.State.NoticeOpen);
+        EXPECT_EQ(rig.State.UpNoticeArmed, c.Up);
+        EXPECT_EQ(rig.State.DownNoticeArmed, c.Down);
+    }
+}
+
+TEST(NoticeTest, StoringClosesAnOpenNoticeAsItsOkWould) {
+    SessionRig rig;
+    ASSERT_TRUE(rig.Open(LinkKind::Serial));
+    rig.Settle();
+    ASSERT_TRUE(rig.State.NoticeOpen);  // the upload notice after connecting
+    rig.State.DownNoticeArmed = false;
+
+    rig.S.StoreProgramToDevice(2);
+
+    EXPECT_EQ(rig.Host.Count("notice closed"), 1);
+    EXPECT_FALSE(rig.State.NoticeOpen);
+    EXPECT_TRUE(rig.State.DownNoticeArmed);
+}
+
+TEST(OpenFailedTest, ShowsTheTextOfItsLink) {
+    const std::pair<LinkKind, std::string_view> cases[] = {{LinkKind::Serial, "Unable to open COM-port"},
+                                                           {LinkKind::Network, "Unable to Open NetWork"},
+                                                           {LinkKind::Usb, "Unable to Open USB"}};
+    for (const auto& [kind, text] : cases) {
+        SessionRig rig;
+        rig.S.OpenFailed(kind);
+        EXPECT_EQ(rig.Host.Events, std::vector<std::string>{"message " + std::string(text)});
+    }
+}
+
+}  // namespace
