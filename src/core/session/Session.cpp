@@ -241,6 +241,7 @@ void Session::CloseOpenLink() {
 
 // Serial and network closes reset the whole connection state; a USB close
 // leaves the queue, the notices and the pending-close flags for the next open.
+// Every caller turns the lamp red.
 void Session::CloseLink() {
     if (!LinkOpen)
         return;
@@ -256,9 +257,7 @@ void Session::CloseLink() {
         St.LinkIsUsb = false;
         Host.SetConnectCaption(SessionText::Disconnected);
         Host.SetLinkCaption(SessionText::Unlinked);
-        Host.SetLamp(LampColour::Red, false);
     } else {
-        const bool network = St.LinkIsNetwork;
         St.LinkIsNetwork = false;
         Cmd->ClearQueue();
         St.CloseAfterStore = false;
@@ -270,8 +269,6 @@ void Session::CloseLink() {
         St.UpNoticeArmed = St.DownNoticeArmed = false;
         Host.ClearLevels();
         St.ProgramChangeClose = false;
-        if (network)
-            Host.SetLamp(LampColour::Red, false);
     }
     Host.LinkClosed();
 }
