@@ -41,6 +41,8 @@ std::uint8_t CheckByte(std::span<const std::uint8_t> frame) {
 
 FrameBytes MakeFrame(std::uint8_t type, std::uint8_t a, std::uint8_t b, std::span<const std::uint8_t> payload,
                      int length) {
+    if (length != ShortFrameLength && length != LongFrameLength)
+        return {};
     const auto n = static_cast<std::size_t>(length);
     FrameBytes f(n, 0);
     f[0] = f[1] = f[2] = SyncByte;

@@ -45,7 +45,8 @@ int RequestLength(int type);
 std::uint8_t CheckByte(std::span<const std::uint8_t> frame);
 
 // A complete frame of the given length (18 or 90) around a payload of
-// length - 10 bytes; a shorter payload is padded with zeros.
+// length - 10 bytes; a shorter payload is padded with zeros. Any other
+// length gives an empty frame.
 FrameBytes MakeFrame(std::uint8_t type, std::uint8_t a, std::uint8_t b, std::span<const std::uint8_t> payload,
                      int length);
 
