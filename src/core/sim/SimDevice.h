@@ -49,7 +49,8 @@ public:
     void SetReplyDelay(int ticks) { DelayTicks = ticks < 0 ? 0 : ticks; }
     void SetSplitReplies(int pieceSize) { PieceSize = pieceSize < 0 ? 0 : pieceSize; }  // 0: whole
     void SetNoise(bool on) { Noise = on; }
-    // Answers `frames` more frames, then none; negative: always answers.
+    // Handles `frames` more frames, then only records what arrives, like a
+    // device that has hung; negative: always answers.
     void SetSilentAfter(int frames) { AnswersLeft = frames; }
     // From the next status reply on, `program` is current (as if recalled at
     // the front panel); negative: no change pending.
