@@ -48,8 +48,8 @@ TEST_P(ConnectTest, SynchronisesNamesThenProgramZeroThenPolls) {
     EXPECT_EQ(Rig.S.DeviceNames()[7], "QB760");
     EXPECT_EQ(Rig.S.DeviceNames()[4], "Prog4");
     EXPECT_EQ(Rig.Host.Count("recalled 0"), 1);
-    EXPECT_EQ(Rig.Device.Input(0).Gain(), AnsweringDevice::GainFor(0, 0));
-    EXPECT_EQ(Rig.Device.Output(3).Gain(), AnsweringDevice::GainFor(0, 5));
+    EXPECT_EQ(Rig.Device.Input(0).Gain(), GainFor(0, 0));
+    EXPECT_EQ(Rig.Device.Output(3).Gain(), GainFor(0, 5));
     EXPECT_GT(Rig.Host.Count("status 0"), 0);
     EXPECT_EQ(Rig.Host.Count("program changed 0"), 0);
     EXPECT_TRUE(Rig.S.IsOpen());

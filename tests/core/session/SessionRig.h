@@ -13,6 +13,7 @@
 #include "Command.h"
 #include "Frame.h"
 #include "Session.h"
+#include "SimDevice.h"
 
 // A session joined to a device double by byte queues, driven tick by tick,
 // with every call to the host and every write on the link in one event log.
@@ -56,65 +57,8 @@ private:
     std::vector<std::uint8_t> Buffer;
 };
 
-// Answers every frame as the device's command catalogue says. Channel
-// replies carry a gain code that tells program and channel apart.
-class AnsweringDevice {
-public:
-    int CurrentProgram = 0;
-    bool Silent = false;
-    std::array<std::string, 8> Names{"Prog0", "Prog1", "Prog2", "Prog3", "Prog4", "Prog5", "", "QB760"};
-
-    static int GainFor(int program, int channel) { return 100 + program * 10 + channel; }
-
-    void Receive(std::span<const std::uint8_t> bytes) {
-        for (const FrameBytes& f : Splitter.Feed(bytes))
-            if (!Silent)
-                Answer(f);
-    }
-    std::vector<std::uint8_t> TakeOutput() { return std::exchange(Output, {}); }
-
-private:
-    void Emit(const FrameBytes& f) { Output.insert(Output.end(), f.begin(), f.end()); }
-    void Answer(const FrameBytes& f) {
-        const int type = f[3];
-        const auto a = f[4];
-        const auto b = f[5];
-        switch (type) {
-        case TypeStatus: {
-            std::array<std::uint8_t, 8> payload{1, 2, 3, 4, 5, 12, static_cast<std::uint8_t>(CurrentProgram), 0};
-            Emit(MakeFrame(TypeStatus, 0, 0, payload, ShortFrameLength));
-            break;
-        }
-        case TypeNameRequest: {
-            std::array<std::uint8_t, 8> payload{};
-            WriteName(Names[b % 8], payload);
-            Emit(MakeFrame(TypeNameRequest, 0, b, payload, ShortFrameLength));
-            break;
-        }
-        case TypeRecall:
-            CurrentProgram = b;
-            Emit(ChannelReply(TypeRecall, a, b));
-            break;
-        case TypeUpload:
-            Emit(MakeFrame(TypeAck, 0, 0, {}, ShortFrameLength));
-            Emit(ChannelReply(TypeUpload, a, b));
-            break;
-        default:
-            Emit(MakeFrame(TypeAck, 0, 0, {}, ShortFrameLength));
-            break;
-        }
-    }
-    static FrameBytes ChannelReply(int type, std::uint8_t channel, std::uint8_t program) {
-        std::array<std::uint8_t, 80> block{};
-        const int gain = GainFor(program, channel);
-        block[68] = static_cast<std::uint8_t>(gain & 0xFF);  // frame offset 74: gain, low byte first
-        block[69] = static_cast<std::uint8_t>(gain >> 8);
-        return MakeFrame(static_cast<std::uint8_t>(type), channel, program, block, LongFrameLength);
-    }
-
-    FrameSplitter Splitter;
-    std::vector<std::uint8_t> Output;
-};
+// Channel gains that tell the simulated device's programs and channels apart.
+inline int GainFor(int program, int channel) { return 100 + program * 10 + channel; }
 
 struct LinkLog {
     std::vector<std::string>* Events = nullptr;
@@ -209,12 +153,21 @@ struct SessionRig {
     CAudio_Data Device;
     ProgramImages Programs;
     Session S{State, Host, Device, Programs};
-    AnsweringDevice Dev;
+    CSimDevice Dev;
     LinkLog Log;
     FrameSplitter SentSplitter;
     std::vector<Wire> SentFrames;  // every whole frame written, in order
 
-    SessionRig() { Log.Events = &Host.Events; }
+    SessionRig() {
+        Log.Events = &Host.Events;
+        for (int q = 0; q < ProgramCount; ++q) {
+            Dev.SetName(q, "Prog" + std::to_string(q));
+            for (int ch = 0; ch < CAudio_Data::ChannelCount; ++ch)
+                Dev.Program(q).Channel(ch).SetGain(GainFor(q, ch));
+        }
+    }
+
+    void Silence(bool silent) { Dev.SetSilentAfter(silent ? 0 : -1); }
 
     bool Open(LinkKind kind) {
         Log.Closed = false;
@@ -250,6 +203,7 @@ struct SessionRig {
         for (const FrameBytes& f : SentSplitter.Feed(sent))
             SentFrames.push_back({f[3], f[4], f[5]});
         Dev.Receive(sent);
+        Dev.OnTick();
         Reply(Dev.TakeOutput());
     }
     // Bytes from the device; USB brings them in 64-byte reports.

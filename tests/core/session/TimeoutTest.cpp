@@ -11,7 +11,7 @@ class SilentDevice : public testing::Test {
 protected:
     void Open(LinkKind kind) {
         ASSERT_TRUE(Rig.Open(kind));
-        Rig.Dev.Silent = true;
+        Rig.Silence(true);
     }
     int WritesOfHead() const {
         int n = 0;
@@ -42,10 +42,10 @@ TEST_F(SilentDevice, SerialSendsTheHeadTwiceThenGivesUpAbove80Ticks) {
 
 TEST_F(SilentDevice, SerialResendDropsTheDoneMarks) {
     Open(LinkKind::Serial);
-    Rig.Dev.Silent = false;
+    Rig.Silence(false);
     while (Rig.S.Command().Queue().Head().Kind != TypeRecall || !Rig.S.Command().Queue().Head().UploadDone)
         Rig.Tick();
-    Rig.Dev.Silent = true;
+    Rig.Silence(true);
     Rig.Ticks(2 * Session::SerialResendTicks);
 
     EXPECT_EQ(std::count(Rig.SentFrames.begin(), Rig.SentFrames.end(), Wire{TypeRecall, 5, 0}), 2);
@@ -92,9 +92,9 @@ TEST_F(SilentDevice, NetworkAnswerBetweenTimeOutsStartsTheCountAgain) {
         ASSERT_TRUE(TickToReconnect(Rig));
         Rig.S.ReconnectFinished(true);
     }
-    Rig.Dev.Silent = false;
+    Rig.Silence(false);
     Rig.Tick();  // the head is answered
-    Rig.Dev.Silent = true;
+    Rig.Silence(true);
     EXPECT_EQ(Rig.State.NetTimeouts, 0);
 
     for (int r = 0; r < 3; ++r) {

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "SessionRig.h"
+
+namespace {
+
+std::string KindName(const testing::TestParamInfo<LinkKind>& info) {
+    switch (info.param) {
+    case LinkKind::Serial: return "Serial";
+    case LinkKind::Network: return "Network";
+    case LinkKind::Usb: return "Usb";
+    }
+    return "?";
+}
+
+// A connected, synchronised session; the connect notice has been closed.
+class TransferTest : public testing::TestWithParam<LinkKind> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Rig.Open(GetParam()));
+        Rig.Settle();
+        Rig.S.NoticeClosed(true);
+        FirstFrame = Rig.SentFrames.size();
+        FirstEvent = static_cast<int>(Rig.Host.Events.size());
+    }
+    // Frames written since SetUp, status polls left out.
+    std::vector<Wire> Transfer() const {
+        std::vector<Wire> out;
+        for (std::size_t i = FirstFrame; i < Rig.SentFrames.size(); ++i)
+            if (Rig.SentFrames[i].Type != TypeStatus)
+                out.push_back(Rig.SentFrames[i]);
+        return out;
+    }
+    // Event index of the write that ends the frame whose first write is
+    // `header` (a 90-byte frame takes two USB chunks).
+    int EndOfFrame(const Wire& header, int size) const {
+        int at = Rig.Find(WriteEvent(Rig.Usb() ? std::min(size, 64) : size, header.Type, header.A, header.B),
+                          FirstEvent);
+        if (at >= 0 && Rig.Usb() && size > 64)
+            at = Rig.Find("write " + std::to_string(size - 64), at);
+        return at;
+    }
+    int CountSince(const std::string& event) const {
+        return static_cast<int>(std::count(Rig.Host.Events.begin() + FirstEvent, Rig.Host.Events.end(), event));
+    }
+    int ChunksPerStoreFrame() const { return Rig.Usb() ? 2 : 1; }
+
+    SessionRig Rig;
+    std::size_t FirstFrame = 0;
+    int FirstEvent = 0;
+};
+
+TEST_P(TransferTest, ReadAllNumbersRequestsAndFillsTheProgramImages) {
+    Rig.S.ReadAllPrograms();
+    EXPECT_TRUE(Rig.State.ProgressActive);
+    EXPECT_EQ(Rig.Host.Count("progress 0..35"), 1);
+    Rig.Settle();
+
+    std::vector<Wire> expected;
+    for (int q = 0; q < 6; ++q)
+        for (int ch = 0; ch < 6; ++ch)
+            expected.push_back({TypeUpload, ch, q});
+    EXPECT_EQ(Transfer(), expected);
+
+    std::vector<int> positions(36);
+    for (int n = 0; n < 36; ++n)
+        positions[static_cast<std::size_t>(n)] = n;
+    EXPECT_EQ(Rig.Host.ProgressPositions, positions);
+    // Hidden as request 35 goes out: no other write lies between the two.
+    const int hidden = Rig.Find("progress hidden", FirstEvent);
+    const int last = Rig.Find(WriteEvent(18, TypeUpload, 5, 5), FirstEvent);
+    ASSERT_GE(hidden, 0);
+    ASSERT_GE(last, 0);
+    for (int i = std::min(hidden, last) + 1; i < std::max(hidden, last); ++i)
+        EXPECT_NE(Rig.Host.Events[static_cast<std::size_t>(i)].rfind("write", 0), 0u) << i;
+    EXPECT_FALSE(Rig.State.ProgressActive);
+
+    for (int q = 0; q < 6; ++q) {
+        const CAudio_Data& image = Rig.Programs[static_cast<std::size_t>(q)];
+        EXPECT_EQ(image.ProgramName(), "Prog" + std::to_string(q));
+        EXPECT_EQ(image.Input(1).Gain(), GainFor(q, 1));
+        EXPECT_EQ(image.Output(2).Gain(), GainFor(q, 4));
+        EXPECT_EQ(Rig.Host.Count("uploaded " + std::to_string(q)), 1);
+    }
+    EXPECT_EQ(Rig.Host.SaveCalls, 1);
+    EXPECT_EQ(CountSince("notice up"), 1);
+    EXPECT_GT(Rig.Find("notice up", FirstEvent), Rig.Find("save"));
+    EXPECT_TRUE(Rig.S.IsOpen());
+}
+
+TEST_P(TransferTest, ReadAllShowsNoNoticeWhenTheFileWasNotWritten) {
+    Rig.Host.SaveResult = false;
+    Rig.S.ReadAllPrograms();
+    Rig.Settle();
+    EXPECT_EQ(Rig.Host.SaveCalls, 1);
+    EXPECT_EQ(CountSince("notice up"), 0);
+}
+
+TEST_P(TransferTest, StoreSendsNameThenOutputsThenInputs) {
+    Rig.S.StoreProgramToDevice(3);
+    Rig.Settle();
+
+    const std::vector<Wire> expected{{TypeName, 0, 3},  {TypeStore, 2, 3}, {TypeStore, 3, 3},
+                                     {TypeStore, 4, 3}, {TypeStore, 5, 3}, {TypeStore, 0, 3},
+                                     {TypeStore, 1, 3}};
+    EXPECT_EQ(Transfer(), expected);
+    EXPECT_EQ(Rig.Host.Count("notice down"), 1);
+    EXPECT_GT(Rig.Find("notice down", FirstEvent), EndOfFrame({TypeStore, 1, 3}, LongFrameLength));
+    EXPECT_TRUE(Rig.Host.ProgressPositions.empty());
+    EXPECT_EQ(Rig.Host.Count("label 3"), 0);
+    EXPECT_TRUE(Rig.S.IsOpen());
+}
+
+TEST_P(TransferTest, StoringTheProgramInUseShowsItsLabel) {
+    Rig.S.StoreProgramToDevice(0);
+    EXPECT_EQ(Rig.Host.Count("label 0"), 1);
+}
+
+TEST_P(TransferTest, SendSetNumbersTheChannelFramesAndNamesThePrograms) {
+    Rig.S.SendProgramSet();
+    EXPECT_EQ(Rig.Host.Count("progress 0..35"), 1);
+    Rig.Settle();
+
+    std::vector<Wire> expected;
+    for (int q = 0; q < 6; ++q) {
+        expected.push_back({TypeName, 0, q});
+        for (int ch : {2, 3, 4, 5, 0, 1})
+            expected.push_back({TypeStore, ch, q});
+    }
+    EXPECT_EQ(Transfer(), expected);
+    for (int q = 0; q < 6; ++q)
+        EXPECT_EQ(Rig.Programs[static_cast<std::size_t>(q)].ProgramName(), "Prog" + std::to_string(q));
+
+    // The position shows at each chunk; the window goes at the last number,
+    // and the download notice acts once, after the last frame's last chunk.
+    std::vector<int> positions;
+    for (int n = 0; n < 36; ++n)
+        for (int c = 0; c < (n == 35 ? 1 : ChunksPerStoreFrame()); ++c)
+            positions.push_back(n);
+    EXPECT_EQ(Rig.Host.ProgressPositions, positions);
+    EXPECT_EQ(Rig.Host.Count("progress hidden"), 1);
+    EXPECT_EQ(Rig.Host.Count("notice down"), 1);
+    EXPECT_GT(Rig.Find("notice down", FirstEvent), EndOfFrame({TypeStore, 1, 5}, LongFrameLength));
+}
+
+TEST_P(TransferTest, DisconnectAfterStoreClosesOnceTheLastStoreFrameIsSent) {
+    Rig.State.CloseAfterStore = true;
+    Rig.S.StoreProgramToDevice(1);
+    Rig.Drain();
+
+    EXPECT_FALSE(Rig.S.IsOpen());
+    EXPECT_EQ(Transfer().size(), 7u);
+    EXPECT_EQ(Transfer().back(), (Wire{TypeStore, 1, 1}));
+    const int end = EndOfFrame({TypeStore, 1, 1}, LongFrameLength);
+    EXPECT_GT(Rig.Find("link closed", FirstEvent), end);
+    EXPECT_EQ(Rig.Host.Events.back().rfind("message", 0), std::string::npos);
+    EXPECT_EQ(Rig.Host.Count("lamp red"), 1);
+}
+
+TEST_P(TransferTest, OperationsQueueNothingOnAClosedLink) {
+    Rig.S.CloseOpenLink();
+    const int queued = Rig.S.Command().Queue().Count();
+    const std::size_t events = Rig.Host.Events.size();
+    Rig.S.RecallProgram(1);
+    Rig.S.ReadAllPrograms();
+    Rig.S.StoreProgramToDevice(1);
+    Rig.S.SendProgramSet();
+    EXPECT_EQ(Rig.S.Command().Queue().Count(), queued);
+    EXPECT_EQ(Rig.Host.Events.size(), events);
+}
+
+// The device switched to program 2 behind our back.
+TEST_P(TransferTest, ProgramChangeAtTheDeviceStopsPollsAndAsksOnce) {
+    Rig.Dev.ChangeProgramAtNextStatus(2);
+    Rig.Ticks(3);
+    ASSERT_EQ(Rig.Host.Count("program changed 2"), 1);
+    EXPECT_TRUE(Rig.State.ProgramChangeClose);
+
+    // The polls already queued drain; no new one follows.
+    Rig.Drain();
+    const int writes = Rig.WritesSoFar();
+    Rig.Ticks(50);
+    EXPECT_EQ(Rig.WritesSoFar(), writes);
+    EXPECT_EQ(Rig.S.Command().Queue().Count(), 0);
+    Rig.Reply(StatusReply(3));  // a late status reply changes nothing
+    EXPECT_EQ(Rig.Host.Count("program changed 3"), 0);
+    EXPECT_TRUE(Rig.S.IsOpen());
+}
+
+TEST_P(TransferTest, ProgramChangeAnsweredWithCancelClosesAtOnce) {
+    Rig.Host.OnProgramChange = [this](int) { Rig.S.CloseOpenLink(); };
+    Rig.Dev.ChangeProgramAtNextStatus(2);
+    Rig.Ticks(3);
+
+    EXPECT_FALSE(Rig.S.IsOpen());
+    EXPECT_EQ(Rig.Host.Count("lamp red"), 1);
+    EXPECT_EQ(Rig.Host.Count("message Unable to Open COM-Port"), 0);
+    EXPECT_EQ(Transfer().size(), 0u);
+}
+
+TEST_P(TransferTest, ProgramChangeAnsweredWithAStoreClosesAfterIt) {
+    Rig.Host.OnProgramChange = [this](int) { Rig.S.StoreProgramToDevice(0); };
+    Rig.Dev.ChangeProgramAtNextStatus(2);
+    Rig.Drain();
+
+    EXPECT_FALSE(Rig.S.IsOpen());
+    ASSERT_EQ(Transfer().size(), 7u);
+    EXPECT_EQ(Transfer().back(), (Wire{TypeStore, 1, 0}));
+    EXPECT_GT(Rig.Find("link closed", FirstEvent), EndOfFrame({TypeStore, 1, 0}, LongFrameLength));
+    EXPECT_EQ(Rig.Host.Count("lamp red"), 1);
+    for (const std::string& e : Rig.Host.Events)
+        EXPECT_NE(e.rfind("message", 0), 0u) << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TransferTest, testing::Values(LinkKind::Serial, LinkKind::Network, LinkKind::Usb),
+                         KindName);
+
+}  // namespace
