@@ -1,0 +1,65 @@
+#include "Serial.h"
+
+#include "LinkText.h"
+#include "SessionHost.h"
+
+CSerial::CSerial(QObject* parent) : QObject(parent) {
+    connect(&Port, &QSerialPort::readyRead, this, &CSerial::OnReadyRead);
+    connect(&Port, &QSerialPort::errorOccurred, this, &CSerial::OnError);
+}
+
+CSerial::~CSerial() {
+    // No signals to a half-destroyed owner.
+    Port.disconnect(this);
+    Port.close();
+}
+
+bool CSerial::Open(const QString& port, QString& message) {
+    message.clear();
+    Close();
+    Port.setPortName(port);
+    if (!Port.open(QIODevice::ReadWrite)) {
+        message = LinkText(SessionText::SerialOpenFailed);
+        return false;
+    }
+    const bool configured = Port.setBaudRate(BaudRate) && Port.setDataBits(QSerialPort::Data8) &&
+                            Port.setParity(QSerialPort::NoParity) && Port.setStopBits(QSerialPort::OneStop) &&
+                            Port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        Port.close();
+        return false;
+    }
+    Port.clearError();
+    return true;
+}
+
+bool CSerial::Write(std::span<const std::uint8_t> bytes) {
+    if (!Port.isOpen())
+        return false;
+    // Queued for the port; a failed write shows only as a missing answer.
+    const qint64 written =
+        Port.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return written == static_cast<qint64>(bytes.size());
+}
+
+void CSerial::Close() {
+    if (Port.isOpen())
+        Port.close();
+}
+
+void CSerial::OnReadyRead() {
+    const QByteArray bytes = Port.readAll();
+    if (!bytes.isEmpty())
+        emit BytesReceived(bytes);
+}
+
+void CSerial::OnError(QSerialPort::SerialPortError error) {
+    // A vanished port keeps reporting these errors for as long as it stays
+    // open, so close it at the first one.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (!Port.isOpen())
+        return;
+    Port.close();
+    emit Closed(LinkText(SessionText::SerialFailed));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include "Link.h"
+
+// The serial link: 9600 baud, 8 data bits, no parity, one stop bit, no flow
+// control. Received bytes are emitted on the thread that owns the object.
+class CSerial : public QObject, public Link {
+    Q_OBJECT
+
+public:
+    static constexpr qint32 BaudRate = 9600;
+
+    explicit CSerial(QObject* parent = nullptr);
+    ~CSerial() override;
+
+    // Closes the port if open, then opens `port` (a name such as ttyUSB0 or a
+    // path) and configures it. On failure the port is closed again and
+    // `message` holds the text to show: "Unable to open COM-port" when it
+    // could not be opened, nothing when a setting was refused.
+    bool Open(const QString& port, QString& message);
+    bool IsOpen() const { return Port.isOpen(); }
+    QString PortName() const { return Port.portName(); }
+
+    LinkKind Kind() const override { return LinkKind::Serial; }
+    bool Write(std::span<const std::uint8_t> bytes) override;
+    // Closing an unopened port does nothing; Closed is not emitted.
+    void Close() override;
+
+signals:
+    void BytesReceived(const QByteArray& bytes);
+    // The port went away while open (adapter unplugged, terminal closed); the
+    // port is already closed.
+    void Closed(const QString& reason);
+
+private:
+    void OnReadyRead();
+    void OnError(QSerialPort::SerialPortError error);
+
+    QSerialPort Port;
+};

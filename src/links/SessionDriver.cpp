@@ -1,0 +1,139 @@
+#include "SessionDriver.h"
+
+#include "FrameSplitter.h"
+#include "Serial.h"
+#include "UsbLink.h"
+
+// Owns the real link inside the session and shows every write to the trace.
+class SessionDriver::TracedLink final : public Link {
+public:
+    TracedLink(std::unique_ptr<Link> link, SessionDriver& driver) : Inner(std::move(link)), Driver(driver) {}
+    LinkKind Kind() const override { return Inner->Kind(); }
+    bool Write(std::span<const std::uint8_t> bytes) override {
+        Driver.TraceBytes(true, bytes);
+        return Inner->Write(bytes);
+    }
+    void Close() override { Inner->Close(); }
+    void StartReconnect() override { Inner->StartReconnect(); }
+
+private:
+    std::unique_ptr<Link> Inner;
+    SessionDriver& Driver;
+};
+
+SessionDriver::SessionDriver(Session& session, SessionHost& host, DriverSettings settings, QObject* parent)
+    : QObject(parent), Sess(session), Host(host), Config(settings),
+      SentFrames(std::make_unique<CFrameSplitter>(CFrameSplitter::Direction::ToDevice)),
+      ReceivedFrames(std::make_unique<CFrameSplitter>(CFrameSplitter::Direction::FromDevice)) {
+    // Ticks are the session's clock; a coarse timer would stretch them.
+    Timer.setTimerType(Qt::PreciseTimer);
+    connect(&Timer, &QTimer::timeout, this, &SessionDriver::Tick);
+}
+
+SessionDriver::~SessionDriver() = default;
+
+bool SessionDriver::OpenSerial(const QString& port) {
+    auto serial = std::make_unique<CSerial>();
+    QString message;
+    if (Sess.IsOpen() || !serial->Open(port, message)) {
+        if (!message.isEmpty())
+            Host.ShowMessage(message.toStdString());
+        emit Opened(false);
+        return false;
+    }
+    connect(serial.get(), &CSerial::BytesReceived, this, &SessionDriver::Receive);
+    connect(serial.get(), &CSerial::Closed, this, &SessionDriver::Lost);
+    return Start(std::move(serial));
+}
+
+bool SessionDriver::OpenUsb(std::unique_ptr<HidAccess> access) {
+    auto usb = std::make_unique<CUsbLink>(std::move(access));
+    QString message;
+    if (Sess.IsOpen() || !usb->Open(message)) {
+        if (!message.isEmpty())
+            Host.ShowMessage(message.toStdString());
+        emit Opened(false);
+        return false;
+    }
+    connect(usb.get(), &CUsbLink::BytesReceived, this, &SessionDriver::Receive);
+    connect(usb.get(), &CUsbLink::Closed, this, &SessionDriver::Lost);
+    return Start(std::move(usb));
+}
+
+void SessionDriver::OpenNetwork(const QString& host) {
+    if (PendingSocket || Sess.IsOpen()) {
+        emit Opened(false);
+        return;
+    }
+    PendingSocket = std::make_unique<CClientSocket>(Config.Network);
+    CClientSocket* socket = PendingSocket.get();
+    connect(socket, &CClientSocket::Opened, this, [this, socket](bool ok, const QString&) {
+        if (PendingSocket.get() != socket)
+            return;
+        if (!ok) {
+            // Still inside the socket's own signal: delete it later.
+            PendingSocket.release()->deleteLater();
+            Sess.OpenFailed(LinkKind::Network);
+            emit Opened(false);
+            return;
+        }
+        connect(socket, &CClientSocket::BytesReceived, this, &SessionDriver::Receive);
+        connect(socket, &CClientSocket::ReconnectFinished, this, [this](bool reconnected) {
+            Sess.ReconnectFinished(reconnected);
+            emit Activity();
+            if (!Sess.IsOpen())
+                Timer.stop();
+        });
+        Start(std::move(PendingSocket));
+    });
+    socket->Open(host);
+}
+
+bool SessionDriver::Start(std::unique_ptr<Link> link) {
+    const LinkKind kind = link->Kind();
+    SentFrames->Reset();
+    ReceivedFrames->Reset();
+    if (!Sess.Open(std::make_unique<TracedLink>(std::move(link), *this))) {
+        emit Opened(false);
+        return false;
+    }
+    TickCount = 0;
+    Timer.start(kind == LinkKind::Usb ? Config.UsbTickMs : Config.SerialNetworkTickMs);
+    emit Opened(true);
+    return true;
+}
+
+void SessionDriver::Receive(const QByteArray& bytes) {
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                             static_cast<std::size_t>(bytes.size()));
+    TraceBytes(false, data);
+    Sess.ReceiveBytes(data);
+    if (!Sess.IsOpen())
+        Timer.stop();
+    emit Activity();
+}
+
+void SessionDriver::Lost(const QString& reason) {
+    Timer.stop();
+    if (!Sess.IsOpen())
+        return;
+    Sess.CloseOpenLink();
+    const std::string text = reason.toStdString();
+    Host.ShowMessage(text);
+    emit Activity();
+}
+
+void SessionDriver::Tick() {
+    ++TickCount;
+    Sess.OnTimer();
+    if (!Sess.IsOpen())
+        Timer.stop();
+    emit Activity();
+}
+
+void SessionDriver::TraceBytes(bool sent, std::span<const std::uint8_t> bytes) {
+    if (!Trace)
+        return;
+    for (const FrameBytes& frame : (sent ? SentFrames : ReceivedFrames)->Feed(bytes))
+        Trace(sent, frame);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "ClientSocket.h"
+#include "HidAccess.h"
+#include "Session.h"
+
+struct DriverSettings {
+    // Tick periods; tests shorten them to run time-outs quickly.
+    int SerialNetworkTickMs = Session::TickMillis(LinkKind::Network);
+    int UsbTickMs = Session::TickMillis(LinkKind::Usb);
+    NetworkSettings Network;
+};
+
+class CClientSocket;
+
+// Opens links for a session, hands their received bytes to it and runs the
+// link timer that drives it. Used by the windows and by qb760ctl alike; the
+// host it is given shows the messages of failed opens and lost links.
+class SessionDriver : public QObject {
+    Q_OBJECT
+
+public:
+    // Every frame written or received, whole (USB chunks are joined again).
+    using TraceFunction = std::function<void(bool sent, std::span<const std::uint8_t> frame)>;
+
+    SessionDriver(Session& session, SessionHost& host, DriverSettings settings = {}, QObject* parent = nullptr);
+    ~SessionDriver() override;
+
+    // Each ends with Opened; a failure has shown its message through the host.
+    bool OpenSerial(const QString& port);
+    bool OpenUsb(std::unique_ptr<HidAccess> access);
+    // Returns at once; Opened follows when the connection succeeds or fails.
+    void OpenNetwork(const QString& host);
+    bool IsOpening() const { return static_cast<bool>(PendingSocket); }
+
+    // The session's host calls this from SessionHost::LinkClosed.
+    void LinkClosed() { Timer.stop(); }
+    bool IsTicking() const { return Timer.isActive(); }
+    int TickMs() const { return Timer.interval(); }
+    // Ticks run since the link was opened.
+    long long Ticks() const { return TickCount; }
+    const DriverSettings& Settings() const { return Config; }
+
+    void SetTrace(TraceFunction trace) { Trace = std::move(trace); }
+
+signals:
+    void Opened(bool ok);
+    // After every tick and every batch of received bytes: the session may
+    // have moved on.
+    void Activity();
+
+private:
+    class TracedLink;
+
+    bool Start(std::unique_ptr<Link> link);
+    void Receive(const QByteArray& bytes);
+    void Lost(const QString& reason);
+    void Tick();
+    void TraceBytes(bool sent, std::span<const std::uint8_t> bytes);
+
+    Session& Sess;
+    SessionHost& Host;
+    DriverSettings Config;
+    QTimer Timer;
+    long long TickCount = 0;
+    std::unique_ptr<CClientSocket> PendingSocket;
+    TraceFunction Trace;
+    std::unique_ptr<class CFrameSplitter> SentFrames;
+    std::unique_ptr<class CFrameSplitter> ReceivedFrames;
+};

@@ -1,0 +1,95 @@
+#include "UsbLink.h"
+
+#include <QMetaObject>
+#include <array>
+
+#include "LinkText.h"
+#include "SessionHost.h"
+
+CUsbLink::CUsbLink(std::unique_ptr<HidAccess> access, QObject* parent)
+    : QObject(parent), Access(std::move(access)) {}
+
+CUsbLink::~CUsbLink() { Close(); }
+
+bool CUsbLink::IsQb760(const HidDeviceInfo& device) {
+    return device.VendorId == VendorId && device.ProductId == ProductId && device.Release == Release;
+}
+
+bool CUsbLink::Open(QString& message) {
+    Close();
+    message.clear();
+    const QString notFound = LinkText(SessionText::UsbFailed);
+    for (const HidDeviceInfo& device : Access->Enumerate()) {
+        if (!IsQb760(device))
+            continue;
+        switch (Access->Open(device.Path)) {
+        case HidOpenStatus::Opened:
+            break;
+        case HidOpenStatus::NoPermission:
+            message = notFound + QStringLiteral(": no permission to use %1; install the udev rule "
+                                                "udev/60-qb760.rules (see docs/usb.md)")
+                                     .arg(QString::fromStdString(device.Path));
+            return false;
+        case HidOpenStatus::Failed:
+            message = notFound;
+            return false;
+        }
+        Opened = true;
+        ++Generation;
+        StopReader = false;
+        Reader = std::thread(&CUsbLink::ReaderLoop, this, Generation);
+        return true;
+    }
+    Access->Close();
+    message = notFound;
+    return false;
+}
+
+bool CUsbLink::WriteChunk(std::span<const std::uint8_t> bytes) {
+    if (!Opened)
+        return false;
+    std::array<std::uint8_t, ReportLength> report{};
+    const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(ReportDataLength));
+    std::copy_n(bytes.begin(), n, report.begin() + 1);
+    // A failed write is caught by the session's time-out.
+    return Access->Write(report);
+}
+
+void CUsbLink::Close() {
+    StopReader = true;
+    if (Reader.joinable())
+        Reader.join();
+    if (Opened)
+        Access->Close();
+    Opened = false;
+    ++Generation;
+}
+
+void CUsbLink::ReaderLoop(quint64 generation) {
+    std::array<std::uint8_t, ReportLength> buffer{};
+    while (!StopReader) {
+        const int n = Access->Read(buffer, ReadTimeoutMs);
+        if (n == 0)
+            continue;
+        if (n < 0) {
+            // Reading a removed device fails at once, again and again.
+            QMetaObject::invokeMethod(this, [this, generation] { Gone(generation); }, Qt::QueuedConnection);
+            return;
+        }
+        const QByteArray data(reinterpret_cast<const char*>(buffer.data()), std::min(n, ReportDataLength));
+        QMetaObject::invokeMethod(
+            this, [this, data, generation] { Deliver(data, generation); }, Qt::QueuedConnection);
+    }
+}
+
+void CUsbLink::Deliver(const QByteArray& data, quint64 generation) {
+    if (Opened && generation == Generation)
+        emit BytesReceived(data);
+}
+
+void CUsbLink::Gone(quint64 generation) {
+    if (!Opened || generation != Generation)
+        return;
+    Close();
+    emit Closed(LinkText(SessionText::UsbFailed));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "HidAccess.h"
+#include "Link.h"
+
+// The USB HID link. Frames travel in 65-byte reports: report id 0, then 64
+// data bytes, zero-filled after the data. A reader thread waits for input
+// reports and hands each one's data bytes to the thread that owns the link
+// through a queued call, so the session is only ever called on that thread.
+class CUsbLink : public QObject, public Link {
+    Q_OBJECT
+
+public:
+    static constexpr std::uint16_t VendorId = 0x0483;
+    static constexpr std::uint16_t ProductId = 0x5750;
+    static constexpr std::uint16_t Release = 0x0200;
+    static constexpr int ReportLength = 65;
+    static constexpr int ReportDataLength = 64;
+    // Bounds how long closing waits for the reader.
+    static constexpr int ReadTimeoutMs = 100;
+
+    explicit CUsbLink(std::unique_ptr<HidAccess> access, QObject* parent = nullptr);
+    ~CUsbLink() override;
+
+    static bool IsQb760(const HidDeviceInfo& device);
+
+    // Finds the first device with the QB760's ids and opens it. On failure
+    // `message` says why: not found, or found but not accessible.
+    bool Open(QString& message);
+    bool IsOpen() const { return Opened; }
+
+    LinkKind Kind() const override { return LinkKind::Usb; }
+    // One chunk of at most 64 frame bytes as one report.
+    bool Write(std::span<const std::uint8_t> bytes) override { return WriteChunk(bytes); }
+    bool WriteChunk(std::span<const std::uint8_t> bytes);
+    // Stops the reader; reports still on their way are dropped.
+    void Close() override;
+
+signals:
+    void BytesReceived(const QByteArray& bytes);
+    // The device went away while open; the link is already closed.
+    void Closed(const QString& reason);
+
+private:
+    void ReaderLoop(quint64 generation);
+    void Deliver(const QByteArray& data, quint64 generation);
+    void Gone(quint64 generation);
+
+    std::unique_ptr<HidAccess> Access;
+    bool Opened = false;
+    // Tells reports of an earlier opening from those of this one.
+    quint64 Generation = 0;
+    std::atomic<bool> StopReader{false};
+    std::thread Reader;
+};
