@@ -196,7 +196,10 @@ void Session::ProgramArrived(int program) {
     Host.ProgramUploaded(program);
     if (program != ProgramLast)
         return;
-    if (Host.SaveProgramSet() && St.UpNoticeArmed)
+    const bool saved = Host.SaveProgramSet();
+    if (!LinkOpen)
+        return;  // closed while the host was asking for a file name
+    if (saved && St.UpNoticeArmed)
         Notice(NoticeKind::Upload);
     Host.SetLamp(LampColour::Green, false);
     CloseAfterTransfer();

@@ -82,6 +82,7 @@ public:
     const std::array<std::string, NameCount>& DeviceNames() const { return Names; }
     CCommand& Command() { return *Cmd; }
     const CCommand& Command() const { return *Cmd; }
+    AppState& State() { return St; }
 
 private:
     // A notice or a message waits until the operation that caused it has

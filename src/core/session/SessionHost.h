@@ -24,6 +24,10 @@ enum class LampColour { Red, Green };
 // widgets, the command-line client with text, tests with a recorder. Calls
 // come from inside Session's operations (OnTimer, ReceiveBytes, ...), on the
 // one thread; a host must not destroy the session from inside a call.
+// ShowNotice, ShowMessage, SaveProgramSet and ProgramChangedAtDevice come
+// when the session's state has settled, so a host may answer them with a
+// modal dialog (and call back into the session); the others must return
+// without running an event loop.
 class SessionHost {
 public:
     static constexpr int LevelCount = 6;
