@@ -4,10 +4,13 @@
 
 CCommand::CCommand(AppState& state) : St(state), Replies(this) {}
 
-int CCommand::HeadKind() const { return Frames.Empty() ? -1 : Frames.Head().Kind; }
+int CCommand::HeadKind() const {
+    return Frames.Empty() ? -1 : Frames.Head().Kind;
+}
 
 void CCommand::AnswerHead(bool usbDrop) {
-    if (Frames.Empty()) return;  // a reply nobody asked for
+    if (Frames.Empty())
+        return; // a reply nobody asked for
     if (!St.LinkIsUsb) {
         Frames.RemoveHead();
         St.NetTimeouts = 0;
@@ -28,10 +31,22 @@ void CCommand::FrameDone() {
     }
 }
 
-std::vector<Posted> CCommand::TakePosted() { return std::exchange(PostedList, {}); }
+std::vector<Posted> CCommand::TakePosted() {
+    return std::exchange(PostedList, {});
+}
 
-void CCommand::SetCurrentProgram(int program) { St.CurrentProgram = program; }
-void CCommand::ProgramRecalled(int program) { PostedList.push_back({PostedKind::Recalled, program}); }
-void CCommand::ProgramUploaded(int program) { PostedList.push_back({PostedKind::Uploaded, program}); }
-void CCommand::NamesArrived() { PostedList.push_back({PostedKind::Names, 5}); }
-void CCommand::StatusArrived() { PostedList.push_back({PostedKind::Status, 0}); }
+void CCommand::SetCurrentProgram(int program) {
+    St.CurrentProgram = program;
+}
+void CCommand::ProgramRecalled(int program) {
+    PostedList.push_back({PostedKind::Recalled, program});
+}
+void CCommand::ProgramUploaded(int program) {
+    PostedList.push_back({PostedKind::Uploaded, program});
+}
+void CCommand::NamesArrived() {
+    PostedList.push_back({PostedKind::Names, 5});
+}
+void CCommand::StatusArrived() {
+    PostedList.push_back({PostedKind::Status, 0});
+}

@@ -19,7 +19,7 @@ void Session::OnTimer() {
 
 void Session::SerialNetworkTick() {
     if (ReconnectPending)
-        return;  // the link is away reconnecting; its outcome decides
+        return; // the link is away reconnecting; its outcome decides
     CSendDataQueue& queue = Cmd->Queue();
     if (queue.Count() < ScanBelow) {
         if (auto frame = NextPendingFrame(Device, St.ProgramChangeClose))
@@ -39,7 +39,7 @@ void Session::UsbTick() {
             ++UsbBusyTicks;
             return;
         }
-        St.UsbBusy = false;  // the rest of that reply is not coming
+        St.UsbBusy = false; // the rest of that reply is not coming
     }
     UsbBusyTicks = 0;
     CSendDataQueue& queue = Cmd->Queue();
@@ -80,7 +80,7 @@ void Session::NetworkSendStep() {
     ++St.NetTimeouts;
     ++St.NetReconnects;
     if (St.NetTimeouts < MaxNetTimeouts) {
-        ReconnectPending = true;  // before the call: the link may report at once
+        ReconnectPending = true; // before the call: the link may report at once
         OpenLink->StartReconnect();
     } else {
         TimedOut(SessionText::NetworkFailed);
@@ -104,7 +104,7 @@ void Session::ReconnectFinished(bool ok) {
     CSendData& head = queue.Head();
     head.Ticks = 0;
     Cmd->FrameDone();
-    head.Ready = true;  // sent again with its marks
+    head.Ready = true; // sent again with its marks
 }
 
 // Serial and network: the whole frame at once.
@@ -118,7 +118,7 @@ void Session::SendWholeFrame(CSendData& head) {
     OpenLink->Write(head.Bytes);
     head.Ready = false;
     Host.SetLamp(LampColour::Green, true);
-    DoneMarks(head.UploadDone, head.DownloadDone);  // may close the link and clear the queue
+    DoneMarks(head.UploadDone, head.DownloadDone); // may close the link and clear the queue
 }
 
 void Session::UsbSendStep() {
@@ -131,8 +131,8 @@ void Session::UsbSendStep() {
     CSendData& head = queue.Head();
     if (!St.UsbBusy && head.SentOffset < head.Length()) {
         const int n = std::min(UsbChunk, head.Length() - head.SentOffset);
-        OpenLink->Write(std::span<const std::uint8_t>(head.Bytes).subspan(static_cast<std::size_t>(head.SentOffset),
-                                                                        static_cast<std::size_t>(n)));
+        OpenLink->Write(std::span<const std::uint8_t>(head.Bytes)
+                            .subspan(static_cast<std::size_t>(head.SentOffset), static_cast<std::size_t>(n)));
         head.SentOffset += n;
         if (head.Progress) {
             Host.SetLamp(LampColour::Green, true);

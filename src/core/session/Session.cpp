@@ -7,11 +7,14 @@
 
 namespace {
 constexpr int ProgramLast = ProgramCount - 1;
-bool ValidProgram(int program) { return program >= 0 && program < ProgramCount; }
-}  // namespace
+bool ValidProgram(int program) {
+    return program >= 0 && program < ProgramCount;
+}
+} // namespace
 
 Session::Session(AppState& state, SessionHost& host, CAudio_Data& deviceImage, ProgramImages& programs)
-    : St(state), Host(host), Device(deviceImage), ProgramSet(programs), Cmd(std::make_unique<CCommand>(state)) {}
+    : St(state), Host(host), Device(deviceImage), ProgramSet(programs),
+      Cmd(std::make_unique<CCommand>(state)) {}
 
 Session::~Session() = default;
 
@@ -51,9 +54,15 @@ bool Session::Open(std::unique_ptr<Link> link) {
 
 void Session::OpenFailed(LinkKind kind) {
     switch (kind) {
-    case LinkKind::Serial: Host.ShowMessage(SessionText::SerialOpenFailed); break;
-    case LinkKind::Network: Host.ShowMessage(SessionText::NetworkFailed); break;
-    case LinkKind::Usb: Host.ShowMessage(SessionText::UsbFailed); break;
+    case LinkKind::Serial:
+        Host.ShowMessage(SessionText::SerialOpenFailed);
+        break;
+    case LinkKind::Network:
+        Host.ShowMessage(SessionText::NetworkFailed);
+        break;
+    case LinkKind::Usb:
+        Host.ShowMessage(SessionText::UsbFailed);
+        break;
     }
 }
 
@@ -69,10 +78,11 @@ void Session::RecallProgram(int program) {
         return;
     CSendDataQueue& queue = Cmd->Queue();
     for (int i = 0; i < CAudio_Data::InputCount(); ++i)
-        queue.Append(CSendData(BuildChannelRequest(program, Device.Input(i).ChannelNumber(), TypeRecall), TypeRecall));
+        queue.Append(
+            CSendData(BuildChannelRequest(program, Device.Input(i).ChannelNumber(), TypeRecall), TypeRecall));
     for (int o = 0; o < CAudio_Data::OutputCount(); ++o) {
-        CSendData& f = queue.Append(
-            CSendData(BuildChannelRequest(program, Device.Output(o).ChannelNumber(), TypeRecall), TypeRecall));
+        CSendData& f = queue.Append(CSendData(
+            BuildChannelRequest(program, Device.Output(o).ChannelNumber(), TypeRecall), TypeRecall));
         f.Progress = true;
         f.UploadDone = o == CAudio_Data::OutputCount() - 1;
     }
@@ -166,12 +176,20 @@ void Session::ReceiveBytes(std::span<const std::uint8_t> bytes) {
 void Session::HandlePosted() {
     for (const Posted& p : Cmd->TakePosted()) {
         if (!LinkOpen)
-            break;  // the host closed the link while answering an earlier one
+            break; // the host closed the link while answering an earlier one
         switch (p.Kind) {
-        case PostedKind::Names: NamesRead(); break;
-        case PostedKind::Recalled: ProgramRead(); break;
-        case PostedKind::Uploaded: ProgramArrived(p.Value); break;
-        case PostedKind::Status: StatusRead(); break;
+        case PostedKind::Names:
+            NamesRead();
+            break;
+        case PostedKind::Recalled:
+            ProgramRead();
+            break;
+        case PostedKind::Uploaded:
+            ProgramArrived(p.Value);
+            break;
+        case PostedKind::Status:
+            StatusRead();
+            break;
         }
     }
 }
@@ -198,7 +216,7 @@ void Session::ProgramArrived(int program) {
         return;
     const bool saved = Host.SaveProgramSet();
     if (!LinkOpen)
-        return;  // closed while the host was asking for a file name
+        return; // closed while the host was asking for a file name
     if (saved && St.UpNoticeArmed)
         Notice(NoticeKind::Upload);
     Host.SetLamp(LampColour::Green, false);
@@ -286,9 +304,13 @@ void Session::NoticeClosed(bool byOk) {
         St.DownNoticeArmed = true;
 }
 
-void Session::Notice(NoticeKind kind) { DeferredList.push_back({true, kind, {}}); }
+void Session::Notice(NoticeKind kind) {
+    DeferredList.push_back({true, kind, {}});
+}
 
-void Session::Message(std::string_view text) { DeferredList.push_back({false, NoticeKind::Upload, text}); }
+void Session::Message(std::string_view text) {
+    DeferredList.push_back({false, NoticeKind::Upload, text});
+}
 
 void Session::Flush() {
     // Taken out first: a modal answer may tick the session again.

@@ -25,13 +25,13 @@ public:
     static constexpr int NameCount = SessionHost::NameCount;
 
     // Pacing, in ticks of the link timer.
-    static constexpr int ScanBelow = 2;           // serial, network: scan while fewer frames wait
+    static constexpr int ScanBelow = 2; // serial, network: scan while fewer frames wait
     static constexpr int UsbScanBelow = 5;
-    static constexpr int SerialResendTicks = 40;  // serial: send the head again
-    static constexpr int GiveUpTicks = 80;        // serial, network: time-out above this
-    static constexpr int MaxNetTimeouts = 4;      // network: the 4th time-out in a row closes
-    static constexpr int UsbRewriteTicks = 100;   // USB: write the head again from its first byte
-    static constexpr int UsbGiveUpTicks = 200;    // USB: close above this
+    static constexpr int SerialResendTicks = 40; // serial: send the head again
+    static constexpr int GiveUpTicks = 80;       // serial, network: time-out above this
+    static constexpr int MaxNetTimeouts = 4;     // network: the 4th time-out in a row closes
+    static constexpr int UsbRewriteTicks = 100;  // USB: write the head again from its first byte
+    static constexpr int UsbGiveUpTicks = 200;   // USB: close above this
     static constexpr int UsbChunk = 64;
     // A USB reply partly received suspends the USB tick so that the head is
     // not rewritten under it. If the rest never comes, the tick would wait

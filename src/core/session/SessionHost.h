@@ -15,7 +15,7 @@ inline constexpr std::string_view Connected = "Connecting";
 inline constexpr std::string_view Disconnected = "UnConnect";
 inline constexpr std::string_view Linked = "Link";
 inline constexpr std::string_view Unlinked = "UnLink";
-}  // namespace SessionText
+} // namespace SessionText
 
 enum class NoticeKind { Upload, Download };
 enum class LampColour { Red, Green };
@@ -31,7 +31,7 @@ enum class LampColour { Red, Green };
 class SessionHost {
 public:
     static constexpr int LevelCount = 6;
-    static constexpr int NameCount = 8;  // programs 0..5, 6 unused, 7 the device
+    static constexpr int NameCount = 8; // programs 0..5, 6 unused, 7 the device
 
     virtual ~SessionHost() = default;
 
@@ -68,8 +68,8 @@ public:
     virtual void HideProgress() = 0;
 
     virtual void SetLamp(LampColour colour, bool blinking) = 0;
-    virtual void SetConnectCaption(std::string_view caption) = 0;  // button 1093
-    virtual void SetLinkCaption(std::string_view caption) = 0;     // button 1118
+    virtual void SetConnectCaption(std::string_view caption) = 0; // button 1093
+    virtual void SetLinkCaption(std::string_view caption) = 0;    // button 1118
     // The program about to be stored is the one in use: show its label.
     virtual void ShowProgramLabel(int program) = 0;
 

@@ -8,9 +8,12 @@ namespace {
 
 std::string KindName(const testing::TestParamInfo<LinkKind>& info) {
     switch (info.param) {
-    case LinkKind::Serial: return "Serial";
-    case LinkKind::Network: return "Network";
-    case LinkKind::Usb: return "Usb";
+    case LinkKind::Serial:
+        return "Serial";
+    case LinkKind::Network:
+        return "Network";
+    case LinkKind::Usb:
+        return "Usb";
     }
     return "?";
 }
@@ -66,15 +69,15 @@ TEST_P(ConnectTest, OpeningTwiceKeepsTheFirstLink) {
     EXPECT_TRUE(second.Writes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ConnectTest, testing::Values(LinkKind::Serial, LinkKind::Network, LinkKind::Usb),
-                         KindName);
+INSTANTIATE_TEST_SUITE_P(Links, ConnectTest,
+                         testing::Values(LinkKind::Serial, LinkKind::Network, LinkKind::Usb), KindName);
 
 // What a close leaves behind differs by link: USB keeps its queue, its
 // notices and a pending close for the next open; the others reset them.
 struct CloseCase {
     LinkKind Kind;
     bool QueueKept;
-    bool StateKept;  // notices armed, CloseAfterStore, progress window, meters
+    bool StateKept; // notices armed, CloseAfterStore, progress window, meters
 };
 
 class CloseTest : public testing::TestWithParam<CloseCase> {};
@@ -120,11 +123,12 @@ TEST(ReopenTest, OnlyUsbDropsFramesLeftFromTheLastConnection) {
         LinkKind Second;
         int Expected;
     };
-    for (const Case c : {Case{LinkKind::Usb, int(afterConnect)}, Case{LinkKind::Serial, int(2 * afterConnect)},
-                         Case{LinkKind::Network, int(2 * afterConnect)}}) {
+    for (const Case c :
+         {Case{LinkKind::Usb, int(afterConnect)}, Case{LinkKind::Serial, int(2 * afterConnect)},
+          Case{LinkKind::Network, int(2 * afterConnect)}}) {
         SessionRig rig;
         ASSERT_TRUE(rig.Open(LinkKind::Usb));
-        rig.S.CloseOpenLink();  // a USB close keeps what was queued
+        rig.S.CloseOpenLink(); // a USB close keeps what was queued
         ASSERT_TRUE(rig.Open(c.Second));
         EXPECT_EQ(rig.S.Command().Queue().Count(), c.Expected) << static_cast<int>(c.Second);
     }
@@ -171,7 +175,7 @@ TEST(NoticeTest, StoringClosesAnOpenNoticeAsItsOkWould) {
     SessionRig rig;
     ASSERT_TRUE(rig.Open(LinkKind::Serial));
     rig.Settle();
-    ASSERT_TRUE(rig.State.NoticeOpen);  // the upload notice after connecting
+    ASSERT_TRUE(rig.State.NoticeOpen); // the upload notice after connecting
     rig.State.DownNoticeArmed = false;
 
     rig.S.StoreProgramToDevice(2);
@@ -192,4 +196,4 @@ TEST(OpenFailedTest, ShowsTheTextOfItsLink) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -58,11 +58,13 @@ private:
 };
 
 // Channel gains that tell the simulated device's programs and channels apart.
-inline int GainFor(int program, int channel) { return 100 + program * 10 + channel; }
+inline int GainFor(int program, int channel) {
+    return 100 + program * 10 + channel;
+}
 
 struct LinkLog {
     std::vector<std::string>* Events = nullptr;
-    std::vector<std::uint8_t> Unread;  // written, not yet seen by the device
+    std::vector<std::uint8_t> Unread; // written, not yet seen by the device
     std::vector<std::vector<std::uint8_t>> Writes;
     bool Closed = false;
     int ReconnectRequests = 0;
@@ -142,7 +144,9 @@ public:
     void SetConnectCaption(std::string_view caption) override {
         Events.push_back("connect caption " + std::string(caption));
     }
-    void SetLinkCaption(std::string_view caption) override { Events.push_back("link caption " + std::string(caption)); }
+    void SetLinkCaption(std::string_view caption) override {
+        Events.push_back("link caption " + std::string(caption));
+    }
     void ShowProgramLabel(int program) override { Events.push_back("label " + std::to_string(program)); }
     void LinkClosed() override { Events.push_back("link closed"); }
 };
@@ -156,7 +160,7 @@ struct SessionRig {
     CSimDevice Dev;
     LinkLog Log;
     FrameSplitter SentSplitter;
-    std::vector<Wire> SentFrames;  // every whole frame written, in order
+    std::vector<Wire> SentFrames; // every whole frame written, in order
 
     SessionRig() {
         Log.Events = &Host.Events;
@@ -229,12 +233,14 @@ struct SessionRig {
 };
 
 inline std::string WriteEvent(std::size_t size, int type, int a, int b) {
-    return "write " + std::to_string(size) + " type " + std::to_string(type) + " a " + std::to_string(a) + " b " +
-           std::to_string(b);
+    return "write " + std::to_string(size) + " type " + std::to_string(type) + " a " + std::to_string(a) +
+           " b " + std::to_string(b);
 }
 
 inline FrameBytes StatusReply(int program) {
     std::array<std::uint8_t, 8> payload{0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(program), 0};
     return MakeFrame(TypeStatus, 0, 0, payload, ShortFrameLength);
 }
-inline FrameBytes Ack() { return MakeFrame(TypeAck, 0, 0, {}, ShortFrameLength); }
+inline FrameBytes Ack() {
+    return MakeFrame(TypeAck, 0, 0, {}, ShortFrameLength);
+}

@@ -24,9 +24,9 @@ protected:
 
 TEST_F(SilentDevice, SerialSendsTheHeadTwiceThenGivesUpAbove80Ticks) {
     Open(LinkKind::Serial);
-    Rig.Ticks(2 + Session::GiveUpTicks);  // two sends and 80 ticks of waiting
+    Rig.Ticks(2 + Session::GiveUpTicks); // two sends and 80 ticks of waiting
     EXPECT_TRUE(Rig.S.IsOpen());
-    EXPECT_EQ(WritesOfHead(), 2);  // at once, and again at 40
+    EXPECT_EQ(WritesOfHead(), 2); // at once, and again at 40
     Rig.Tick();
 
     EXPECT_FALSE(Rig.S.IsOpen());
@@ -75,7 +75,7 @@ TEST_F(SilentDevice, NetworkReconnectsThreeTimesAndClosesAtTheFourthTimeOut) {
 
         Rig.S.ReconnectFinished(true);
         Rig.Tick();
-        EXPECT_EQ(WritesOfHead(), r + 1);  // the head goes out again
+        EXPECT_EQ(WritesOfHead(), r + 1); // the head goes out again
     }
     EXPECT_FALSE(TickToReconnect(Rig));
     EXPECT_FALSE(Rig.S.IsOpen());
@@ -93,7 +93,7 @@ TEST_F(SilentDevice, NetworkAnswerBetweenTimeOutsStartsTheCountAgain) {
         Rig.S.ReconnectFinished(true);
     }
     Rig.Silence(false);
-    Rig.Tick();  // the head is answered
+    Rig.Tick(); // the head is answered
     Rig.Silence(true);
     EXPECT_EQ(Rig.State.NetTimeouts, 0);
 
@@ -131,7 +131,7 @@ TEST_F(SilentDevice, UsbRewritesAt100TicksAndClosesAbove200) {
     EXPECT_FALSE(Rig.S.IsOpen());
     EXPECT_EQ(Rig.Host.Count("message Unable to Open USB"), 1);
     EXPECT_EQ(Rig.Host.Count("link caption UnLink"), 1);
-    EXPECT_EQ(Rig.S.Command().Queue().Count(), 13);  // a USB close keeps the queue
+    EXPECT_EQ(Rig.S.Command().Queue().Count(), 13); // a USB close keeps the queue
     EXPECT_FALSE(Rig.State.LinkIsUsb);
 }
 
@@ -173,4 +173,4 @@ TEST_F(SilentDevice, UsbPartReplyWithoutRestHoldsTheTickOnlyForTheBound) {
     EXPECT_EQ(Rig.Host.Count("message Unable to Open USB"), 1);
 }
 
-}  // namespace
+} // namespace

@@ -8,9 +8,12 @@ namespace {
 
 std::string KindName(const testing::TestParamInfo<LinkKind>& info) {
     switch (info.param) {
-    case LinkKind::Serial: return "Serial";
-    case LinkKind::Network: return "Network";
-    case LinkKind::Usb: return "Usb";
+    case LinkKind::Serial:
+        return "Serial";
+    case LinkKind::Network:
+        return "Network";
+    case LinkKind::Usb:
+        return "Usb";
     }
     return "?";
 }
@@ -43,7 +46,8 @@ protected:
         return at;
     }
     int CountSince(const std::string& event) const {
-        return static_cast<int>(std::count(Rig.Host.Events.begin() + FirstEvent, Rig.Host.Events.end(), event));
+        return static_cast<int>(
+            std::count(Rig.Host.Events.begin() + FirstEvent, Rig.Host.Events.end(), event));
     }
     int ChunksPerStoreFrame() const { return Rig.Usb() ? 2 : 1; }
 
@@ -184,7 +188,7 @@ TEST_P(TransferTest, ProgramChangeAtTheDeviceStopsPollsAndAsksOnce) {
     Rig.Ticks(50);
     EXPECT_EQ(Rig.WritesSoFar(), writes);
     EXPECT_EQ(Rig.S.Command().Queue().Count(), 0);
-    Rig.Reply(StatusReply(3));  // a late status reply changes nothing
+    Rig.Reply(StatusReply(3)); // a late status reply changes nothing
     EXPECT_EQ(Rig.Host.Count("program changed 3"), 0);
     EXPECT_TRUE(Rig.S.IsOpen());
 }
@@ -214,7 +218,7 @@ TEST_P(TransferTest, ProgramChangeAnsweredWithAStoreClosesAfterIt) {
         EXPECT_NE(e.rfind("message", 0), 0u) << e;
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, TransferTest, testing::Values(LinkKind::Serial, LinkKind::Network, LinkKind::Usb),
-                         KindName);
+INSTANTIATE_TEST_SUITE_P(Links, TransferTest,
+                         testing::Values(LinkKind::Serial, LinkKind::Network, LinkKind::Usb), KindName);
 
-}  // namespace
+} // namespace
