@@ -41,6 +41,13 @@ ResponseKind DesignFilter(const FilterParams& p, SectionCascade& out);
 // Level in dB of the cascade at every grid point (the sum of its sections' levels).
 void EvaluateCascade(const SectionCascade& c, ResponseArray& outDb);
 
+// Angular frequency at which a grid frequency is evaluated (the device's 2 pi is 6.2831852).
+double GridOmega(double freqHz);
+
+// 10 log10(num[i] / den[i]) for i < n; every num and den positive and normal.
+// The logarithm of the fast evaluation, vectorised.
+void PowerRatioToDb(const double* num, const double* den, double* outDb, int n);
+
 // The plain per-point formula for one section at one frequency, kept as the
 // reference the fast evaluation is checked against.
 double SectionLevelPlain(const Section& s, double freqHz);
