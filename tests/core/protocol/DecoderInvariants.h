@@ -1,0 +1,159 @@
+#pragma once
+
+// Shared by the decoder's robustness test and the fuzz targets: decode a
+// stream in given pieces against a small model of the outgoing queue, and
+// check every value the decoder keeps against its code's range.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ReplyDecoder.h"
+
+namespace decoder_invariants {
+
+// The head kinds of a queue that loses its head whenever a reply answers it.
+class QueueModel : public ReplySink {
+public:
+    explicit QueueModel(std::vector<int> kinds) : Kinds(kinds.begin(), kinds.end()) {}
+
+    enum Call : int { Answer = 1000, Done, Names, Status, Recalled = 2000, Uploaded = 3000, Program = 4000 };
+    std::vector<int> Calls;
+    int Frames = 0;  // replies decoded: every one ends in FrameDone, except an ack that an upload ignores
+
+    int HeadKind() const override {
+        const int kind = Kinds.empty() ? -1 : Kinds.front();
+        if (kind == 0x57)
+            ++IgnoredAcks;
+        return kind;
+    }
+    void AnswerHead() override {
+        Calls.push_back(Answer);
+        if (!Kinds.empty())
+            Kinds.pop_front();
+    }
+    void FrameDone() override {
+        Calls.push_back(Done);
+        ++Frames;
+    }
+    void SetCurrentProgram(int p) override { Calls.push_back(Program + p); }
+    void ProgramRecalled(int p) override { Calls.push_back(Recalled + p); }
+    void ProgramUploaded(int p) override { Calls.push_back(Uploaded + p); }
+    void NamesArrived() override { Calls.push_back(Names); }
+    void StatusArrived() override { Calls.push_back(Status); }
+
+    int DecodedReplies() const { return Frames + IgnoredAcks; }
+
+private:
+    std::deque<int> Kinds;
+    mutable int IgnoredAcks = 0;
+};
+
+struct Outcome {
+    std::vector<int> Calls;
+    ImageStored Image;
+    std::array<int, CReplyDecoder::StatusCount> Status{};
+    std::array<std::string, CReplyDecoder::NameTableSize> Names;
+    int Replies = 0;
+    std::string Violation;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+inline bool InRange(double v, double lo, double hi) { return v >= lo - 1e-9 && v <= hi + 1e-9; }
+
+inline bool PrintableName(const std::string& s) {
+    if (s.size() > 8)
+        return false;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7F)
+            return false;
+    return true;
+}
+
+inline std::string CheckFilters(const CEQ::StoredFilters& eq, bool input, const std::string& where) {
+    for (int k = 0; k < CEQ::FilterCount; ++k) {
+        const FilterFields& f = eq[static_cast<std::size_t>(k)];
+        const std::string at = where + " filter " + std::to_string(k);
+        if (f.Freq < 20 || f.Freq > 20000 || f.SentFreq < 20 || f.SentFreq > 20000)
+            return at + " frequency";
+        if (f.Bypass != 0 && f.Bypass != 1)
+            return at + " bypass";
+        if (f.XoverType < 0 || f.XoverType > 2)
+            return at + " crossover type";
+        if (!InRange(f.Gain, -30.0, 15.0) || !InRange(f.Bandwidth, 0.05, 3.0))
+            return at + " gain or bandwidth";
+        if (k < CEQ::BandCount) {
+            if (f.Type < 0 || f.Type > (input ? 0 : 2) || f.Slope < 0 || f.Slope > 1 || f.BandIndex != k)
+                return at + " band type, slope or index";
+        } else if (f.Slope < 0 || f.Slope > 3 || f.BandIndex != 6) {
+            return at + " crossover slope or index";
+        }
+    }
+    return {};
+}
+
+// Empty when every value the decoder keeps is a code of its range.
+inline std::string Violation(const CReplyDecoder& decoder) {
+    const ImageStored s = decoder.ReceiveImage().Stored();
+    for (int i = 0; i < 2; ++i) {
+        const InStored& in = s.Inputs[static_cast<std::size_t>(i)];
+        const std::string at = "input " + std::to_string(i);
+        if (!PrintableName(in.Name) || in.On < 0 || in.On > 1 || in.Polarity < 0 || in.Polarity > 1 ||
+            in.Delay < 0 || in.Delay > 3799 || in.Gain < 0 || in.Gain > 520 || in.DeviceFlag < 0 ||
+            in.DeviceFlag > 1 || in.DeviceByte < 0 || in.DeviceByte > 255 || in.GateThreshold < 0 ||
+            in.GateThreshold > 120 || in.GateAttack < 0 || in.GateAttack > 106 || in.GateRelease < 0 ||
+            in.GateRelease > 5 || in.ChannelNumber != i)
+            return at;
+        if (std::string e = CheckFilters(in.Eq, true, at); !e.empty())
+            return e;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const OutStored& out = s.Outputs[static_cast<std::size_t>(i)];
+        const std::string at = "output " + std::to_string(i);
+        if (!PrintableName(out.Name) || out.On < 0 || out.On > 1 || out.Polarity < 0 || out.Polarity > 1 ||
+            out.Delay < 0 || out.Delay > 3799 || out.Gain < 0 || out.Gain > 520 || out.Source < 0 ||
+            out.Source > 2 || out.LimThreshold < 0 || out.LimThreshold > 400 || out.LimAttack < 0 ||
+            out.LimAttack > 106 || out.LimRelease < 0 || out.LimRelease > 5 || out.ChannelNumber != i + 2)
+            return at;
+        if (std::string e = CheckFilters(out.Eq, false, at); !e.empty())
+            return e;
+    }
+    for (int v : decoder.StatusValues())
+        if (v < 0 || v > 15 || (v > 5 && v < 10))
+            return "status value " + std::to_string(v);
+    for (int i = 0; i < CReplyDecoder::NameTableSize; ++i)
+        if (!PrintableName(decoder.NameTable(i)))
+            return "name " + std::to_string(i);
+    return {};
+}
+
+// Feeds the stream in pieces of the given sizes, cycling; a size of 0 or an
+// empty list feeds the rest at once.
+inline Outcome DecodeInPieces(std::span<const std::uint8_t> stream, const std::vector<std::size_t>& pieces,
+                              const std::vector<int>& headKinds, int lastChannel) {
+    QueueModel queue(headKinds);
+    CReplyDecoder decoder(&queue);
+    decoder.SetLastChannel(lastChannel);
+    std::size_t next = 0;
+    while (!stream.empty()) {
+        std::size_t n = pieces.empty() ? 0 : pieces[next++ % pieces.size()];
+        if (n == 0 || n > stream.size())
+            n = stream.size();
+        decoder.ReceiveBytes(stream.first(n));
+        stream = stream.subspan(n);
+    }
+    Outcome o;
+    o.Calls = queue.Calls;
+    o.Image = decoder.ReceiveImage().Stored();
+    o.Status = decoder.StatusValues();
+    for (int i = 0; i < CReplyDecoder::NameTableSize; ++i)
+        o.Names[static_cast<std::size_t>(i)] = decoder.NameTable(i);
+    o.Replies = queue.DecodedReplies();
+    o.Violation = Violation(decoder);
+    return o;
+}
+
+}  // namespace decoder_invariants
