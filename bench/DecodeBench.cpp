@@ -51,8 +51,9 @@ void BM_DecodeReadAll(benchmark::State& state) {
             state.SkipWithError("a program was lost");
         benchmark::DoNotOptimize(decoder.ReceiveImage());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(stream.size()));
 }
 BENCHMARK(BM_DecodeReadAll);
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ constexpr std::size_t HeaderSize = 8;
     std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
     std::abort();
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < HeaderSize)
@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 4; ++i)
         headKinds.push_back(Kinds[(data[0] >> (2 * i)) & 3]);
     if (data[1] & 0x80)
-        headKinds.resize(data[1] & 3);  // a shorter queue, possibly empty
+        headKinds.resize(data[1] & 3); // a shorter queue, possibly empty
     const int lastChannel = data[1] % 7;
     std::vector<std::size_t> pieces;
     for (std::size_t i = 2; i < HeaderSize; ++i)
-        pieces.push_back(data[i] == 0xFF ? 700 : std::size_t{data[i]} + 1);  // 700 crosses the ring size
+        pieces.push_back(data[i] == 0xFF ? 700 : std::size_t{data[i]} + 1); // 700 crosses the ring size
     const std::span<const std::uint8_t> stream(data + HeaderSize, size - HeaderSize);
 
     const Outcome whole = DecodeInPieces(stream, {}, headKinds, lastChannel);

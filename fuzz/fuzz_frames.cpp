@@ -30,7 +30,7 @@ private:
     std::size_t Size;
     std::size_t Pos = 0;
 };
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Reader in(data, size);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> payload(static_cast<std::size_t>(ReplyLength(type) - 10));
         for (std::uint8_t& p : payload)
             p = in.Next();
-        if (sel & 0x40) {  // noise between frames: no 0xFF, so no sync is disturbed
+        if (sel & 0x40) { // noise between frames: no 0xFF, so no sync is disturbed
             const int n = 1 + (sel >> 7) * 5;
             for (int i = 0; i < n; ++i)
                 stream.push_back(static_cast<std::uint8_t>(in.Next() % 0xFF));

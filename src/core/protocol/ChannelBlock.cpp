@@ -7,7 +7,7 @@
 namespace {
 constexpr int MinFreq = 20;
 constexpr int MaxFreq = 20000;
-constexpr int BypassGainCode = 300;  // 0 dB
+constexpr int BypassGainCode = 300; // 0 dB
 constexpr int MaxSource = 2;
 constexpr int MaxBandType = 2;
 constexpr int MaxShelfSlope = 1;
@@ -19,11 +19,17 @@ void Put16(std::uint8_t* p, int value) {
     p[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
-int Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+int Get16(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 
-int Flag(std::uint8_t byte) { return byte != 0 ? 1 : 0; }
+int Flag(std::uint8_t byte) {
+    return byte != 0 ? 1 : 0;
+}
 
-int LimitFreq(int hz) { return std::clamp(hz, MinFreq, MaxFreq); }
+int LimitFreq(int hz) {
+    return std::clamp(hz, MinFreq, MaxFreq);
+}
 
 Block BlockAt(ChannelBlock block, int offset) {
     return block.subspan(static_cast<std::size_t>(offset)).first<BlockSize>();
@@ -61,7 +67,7 @@ void ApplyBasicCommon(CAudio_Channel& ch, ConstBlock block) {
     ch.SetGain(std::min(Get16(&block[4]), GainScale.Max));
 }
 
-}  // namespace
+} // namespace
 
 static void WriteBands(const CAudio_Channel& rec, ChannelBlock out) {
     for (int k = 0; k < CEQ::BandCount; ++k)
@@ -105,7 +111,7 @@ void WriteLimiterBlock(const CAudio_OutData& out, Block block) {
 void WriteInputBasicBlock(const CAudio_InData& in, Block out) {
     WriteBasicCommon(in, out);
     out[6] = static_cast<std::uint8_t>(in.DeviceFlag());
-    out[7] = 0;  // the device byte is the device's to report, never sent
+    out[7] = 0; // the device byte is the device's to report, never sent
 }
 
 void WriteOutputBasicBlock(const CAudio_OutData& out, Block block) {
@@ -114,7 +120,9 @@ void WriteOutputBasicBlock(const CAudio_OutData& out, Block block) {
     block[7] = 0;
 }
 
-void WriteNameBlock(const CAudio_Channel& channel, Block out) { WriteName(channel.Name(), out); }
+void WriteNameBlock(const CAudio_Channel& channel, Block out) {
+    WriteName(channel.Name(), out);
+}
 
 void WriteInputChannelBlock(const CAudio_InData& in, CrossoverFreq which, ChannelBlock out) {
     WriteBands(in, out);
@@ -132,7 +140,9 @@ void WriteOutputChannelBlock(const CAudio_OutData& out, CrossoverFreq which, Cha
     WriteNameBlock(out, BlockAt(block, NameBlockOffset));
 }
 
-void ApplyInputBand(CFilter& band, ConstBlock block) { ApplyBand(band, block, CFilter::Peaking); }
+void ApplyInputBand(CFilter& band, ConstBlock block) {
+    ApplyBand(band, block, CFilter::Peaking);
+}
 
 void ApplyOutputBand(CFilter& band, ConstBlock block) {
     ApplyBand(band, block, std::min<int>(block[7], MaxBandType));
@@ -169,7 +179,9 @@ void ApplyOutputBasic(CAudio_OutData& out, ConstBlock block) {
     out.SetSource(std::min<int>(block[6], MaxSource));
 }
 
-void ApplyName(CAudio_Channel& channel, ConstBlock block) { channel.SetName(ReadName(block)); }
+void ApplyName(CAudio_Channel& channel, ConstBlock block) {
+    channel.SetName(ReadName(block));
+}
 
 void ApplyInputChannelBlock(CAudio_InData& in, ConstChannelBlock block, DeviceByteSource from) {
     for (int k = 0; k < CEQ::BandCount; ++k)

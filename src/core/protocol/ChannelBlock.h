@@ -25,7 +25,7 @@ using ConstBlock = std::span<const std::uint8_t, BlockSize>;
 using ChannelBlock = std::span<std::uint8_t, ChannelBlockSize>;
 using ConstChannelBlock = std::span<const std::uint8_t, ChannelBlockSize>;
 
-enum class CrossoverFreq { Sent, Target };  // SentFreq or Freq on the wire
+enum class CrossoverFreq { Sent, Target }; // SentFreq or Freq on the wire
 
 void WriteBandBlock(const CFilter& band, Block out);
 void WriteCrossoverBlock(const CEQ& eq, CrossoverFreq which, Block out);

@@ -20,14 +20,14 @@ inline constexpr std::uint8_t EndMarker = 0xAA;
 inline constexpr std::uint8_t CheckSeed = 0xA5;
 
 enum FrameType : std::uint8_t {
-    TypeParameter = 0x52,    // host: one parameter group
-    TypeRecall = 0x53,       // host: recall request; device: channel reply of the recalled program
-    TypeStore = 0x54,        // host: a whole channel into a program
-    TypeName = 0x55,         // host: a program or device name
-    TypeNameRequest = 0x56,  // host: name request; device: name reply
-    TypeUpload = 0x57,       // host: upload request; device: channel reply of a read
-    TypeAck = 0x5F,          // device: acknowledgement
-    TypeStatus = 0xA5,       // host: status poll; device: levels and current program
+    TypeParameter = 0x52,   // host: one parameter group
+    TypeRecall = 0x53,      // host: recall request; device: channel reply of the recalled program
+    TypeStore = 0x54,       // host: a whole channel into a program
+    TypeName = 0x55,        // host: a program or device name
+    TypeNameRequest = 0x56, // host: name request; device: name reply
+    TypeUpload = 0x57,      // host: upload request; device: channel reply of a read
+    TypeAck = 0x5F,         // device: acknowledgement
+    TypeStatus = 0xA5,      // host: status poll; device: levels and current program
 };
 
 // Address byte B of name frames: 0..5 program names, 7 the device name.

@@ -7,7 +7,9 @@
 namespace {
 using BlockBytes = std::array<std::uint8_t, BlockSize>;
 
-std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(v); }
+std::uint8_t Byte(int v) {
+    return static_cast<std::uint8_t>(v);
+}
 
 FrameBytes ParameterFrame(const CAudio_Channel& ch, int group, const BlockBytes& block) {
     return MakeFrame(TypeParameter, Byte(ch.ChannelNumber()), Byte(group), block, ShortFrameLength);
@@ -16,7 +18,7 @@ FrameBytes ParameterFrame(const CAudio_Channel& ch, int group, const BlockBytes&
 FrameBytes ShortRequest(std::uint8_t type, int a, int b) {
     return MakeFrame(type, Byte(a), Byte(b), {}, ShortFrameLength);
 }
-}  // namespace
+} // namespace
 
 FrameBytes BuildInputNameFrame(const CAudio_Data& image, int input) {
     const CAudio_InData& in = image.Input(input);
@@ -116,10 +118,14 @@ FrameBytes BuildDeviceNameFrame(std::string_view name) {
     return MakeFrame(TypeName, 0, DeviceNameIndex, block, ShortFrameLength);
 }
 
-FrameBytes BuildNameRequest(int index) { return ShortRequest(TypeNameRequest, 0, index); }
+FrameBytes BuildNameRequest(int index) {
+    return ShortRequest(TypeNameRequest, 0, index);
+}
 
 FrameBytes BuildChannelRequest(int program, int channel, int type) {
     return ShortRequest(Byte(type), channel, program);
 }
 
-FrameBytes BuildStatusPoll() { return ShortRequest(TypeStatus, 0, 0); }
+FrameBytes BuildStatusPoll() {
+    return ShortRequest(TypeStatus, 0, 0);
+}

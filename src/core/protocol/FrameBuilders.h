@@ -12,13 +12,13 @@
 FrameBytes BuildInputNameFrame(const CAudio_Data& image, int input);
 FrameBytes BuildInputBasicFrame(const CAudio_Data& image, int input);
 FrameBytes BuildInputBandFrame(const CAudio_Data& image, int input, int band);
-FrameBytes BuildInputCrossoverFrame(const CAudio_Data& image, int input);  // SentFreq of both filters
+FrameBytes BuildInputCrossoverFrame(const CAudio_Data& image, int input); // SentFreq of both filters
 FrameBytes BuildInputGateFrame(const CAudio_Data& image, int input);
 
 FrameBytes BuildOutputNameFrame(const CAudio_Data& image, int output);
 FrameBytes BuildOutputBasicFrame(const CAudio_Data& image, int output);
 FrameBytes BuildOutputBandFrame(const CAudio_Data& image, int output, int band);
-FrameBytes BuildOutputCrossoverFrame(const CAudio_Data& image, int output);  // SentFreq of both filters
+FrameBytes BuildOutputCrossoverFrame(const CAudio_Data& image, int output); // SentFreq of both filters
 FrameBytes BuildOutputLimiterFrame(const CAudio_Data& image, int output);
 
 // Whole channels into device program `program` (0..5). Input store frames
@@ -26,9 +26,9 @@ FrameBytes BuildOutputLimiterFrame(const CAudio_Data& image, int output);
 FrameBytes BuildInputStoreFrame(const CAudio_Data& image, int program, int input);
 FrameBytes BuildOutputStoreFrame(const CAudio_Data& image, int program, int output);
 
-FrameBytes BuildProgramNameFrame(const CAudio_Data& image, int program);  // the image's program name
+FrameBytes BuildProgramNameFrame(const CAudio_Data& image, int program); // the image's program name
 FrameBytes BuildDeviceNameFrame(std::string_view name);
-FrameBytes BuildNameRequest(int index);  // 0..5 program names, 7 device name
+FrameBytes BuildNameRequest(int index); // 0..5 program names, 7 device name
 // type is TypeRecall (0x53) or TypeUpload (0x57); the caller tags the queued
 // frame with the same kind so an acknowledgement is recognised.
 FrameBytes BuildChannelRequest(int program, int channel, int type);

@@ -55,7 +55,7 @@ struct OutputBuilders {
     FrameBytes Dynamics() const { return BuildOutputLimiterFrame(Image, Index); }
     FrameBytes Basic() const { return BuildOutputBasicFrame(Image, Index); }
 };
-}  // namespace
+} // namespace
 
 std::optional<FrameBytes> NextPendingFrame(CAudio_Data& image, bool programChangeClose) {
     for (int i = 0; i < CAudio_Data::InputCount(); ++i)

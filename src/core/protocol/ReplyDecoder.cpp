@@ -7,8 +7,10 @@
 namespace {
 constexpr int ChannelBlockOffset = PayloadOffset;
 
-int LimitStatus(int v) { return v < 10 ? std::min(v, 5) : std::min(v, 15); }
-}  // namespace
+int LimitStatus(int v) {
+    return v < 10 ? std::min(v, 5) : std::min(v, 15);
+}
+} // namespace
 
 void CReplyDecoder::ReceiveBytes(std::span<const std::uint8_t> bytes) {
     // Each piece is framed completely before the next enters, so the ring
@@ -49,7 +51,7 @@ void CReplyDecoder::TakeByte(std::uint8_t byte) {
     if (Position == SyncLength) {
         ExpectedLength = ReplyLength(byte);
         if (ExpectedLength == 0) {
-            ResetFrame();  // not a reply type: search for the next sync
+            ResetFrame(); // not a reply type: search for the next sync
             return;
         }
         Type = byte;
@@ -57,7 +59,7 @@ void CReplyDecoder::TakeByte(std::uint8_t byte) {
         Position = SyncLength + 1;
         return;
     }
-    if (Position >= ExpectedLength) {  // cannot happen while lengths come from the table
+    if (Position >= ExpectedLength) { // cannot happen while lengths come from the table
         ResetFrame();
         return;
     }
@@ -131,7 +133,7 @@ void CReplyDecoder::DecodeFrame() {
 }
 
 void CReplyDecoder::ChannelReply() {
-    const int type = Type;  // Done() clears the frame state
+    const int type = Type; // Done() clears the frame state
     const int channel = FrameBuffer[4];
     const int program = FrameBuffer[5];
     const ConstChannelBlock block(&FrameBuffer[ChannelBlockOffset], ChannelBlockSize);
@@ -166,7 +168,8 @@ void CReplyDecoder::NameReply() {
 
 void CReplyDecoder::StatusReply() {
     for (int i = 0; i < StatusCount; ++i)
-        Status[static_cast<std::size_t>(i)] = LimitStatus(FrameBuffer[static_cast<std::size_t>(PayloadOffset + i)]);
+        Status[static_cast<std::size_t>(i)] =
+            LimitStatus(FrameBuffer[static_cast<std::size_t>(PayloadOffset + i)]);
     AnswerHead();
     Done();
     if (Sink)

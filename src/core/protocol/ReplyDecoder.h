@@ -42,7 +42,7 @@ public:
 class CReplyDecoder {
 public:
     static constexpr int RingSize = 600;
-    static constexpr int ChunkSize = 300;  // at most this many bytes enter the ring at once
+    static constexpr int ChunkSize = 300; // at most this many bytes enter the ring at once
     static constexpr int NameTableSize = 31;
     static constexpr int StatusCount = 8;
     static constexpr int DefaultLastChannel = 5;
@@ -59,8 +59,8 @@ public:
     // Drops a partly received frame (after each reply and on time-outs).
     void ResetFrame();
 
-    const std::string& NameTable(int index) const;  // empty when none or out of range
-    int StatusValue(int index) const;               // 0 when out of range
+    const std::string& NameTable(int index) const; // empty when none or out of range
+    int StatusValue(int index) const;              // 0 when out of range
     const std::array<int, StatusCount>& StatusValues() const { return Status; }
     CAudio_Data& ReceiveImage() { return Image; }
     const CAudio_Data& ReceiveImage() const { return Image; }

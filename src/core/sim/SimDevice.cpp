@@ -19,7 +19,7 @@ const std::vector<std::vector<std::uint8_t>> NoisePieces = {
 ConstChannelBlock ChannelPayload(std::span<const std::uint8_t> payload) {
     return payload.first<ChannelBlockSize>();
 }
-}  // namespace
+} // namespace
 
 CSimDevice::CSimDevice() {
     for (int p = 0; p < ProgramCount; ++p) {
@@ -72,7 +72,9 @@ FileResult CSimDevice::LoadState(const std::string& path) {
     return r;
 }
 
-FileResult CSimDevice::SaveState(const std::string& path) const { return SaveProgramSetFile(path, Programs); }
+FileResult CSimDevice::SaveState(const std::string& path) const {
+    return SaveProgramSetFile(path, Programs);
+}
 
 void CSimDevice::Receive(std::span<const std::uint8_t> bytes) {
     for (std::uint8_t b : bytes)
@@ -180,7 +182,8 @@ FrameBytes CSimDevice::ChannelReply(std::uint8_t type, int channel, int program)
         WriteInputChannelBlock(in, CrossoverFreq::Target, block);
         block[BasicBlockOffset + 7] = static_cast<std::uint8_t>(in.DeviceByte());
     } else {
-        WriteOutputChannelBlock(image.Output(channel - CAudio_Data::InputCount()), CrossoverFreq::Target, block);
+        WriteOutputChannelBlock(image.Output(channel - CAudio_Data::InputCount()), CrossoverFreq::Target,
+                                block);
     }
     return MakeFrame(type, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(program), block,
                      LongFrameLength);

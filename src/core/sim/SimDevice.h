@@ -19,7 +19,7 @@
 // choppy, noisy, silent or switch programs by itself.
 class CSimDevice {
 public:
-    static constexpr int NameCount = 8;  // 0..5 program names, 7 the device name
+    static constexpr int NameCount = 8; // 0..5 program names, 7 the device name
     static constexpr int LevelCount = 6;
 
     CSimDevice();
@@ -35,7 +35,7 @@ public:
     CAudio_Data& Program(int program) { return Programs[static_cast<std::size_t>(program)]; }
     const CAudio_Data& Program(int program) const { return Programs[static_cast<std::size_t>(program)]; }
     ProgramImages& AllPrograms() { return Programs; }
-    std::string Name(int index) const;  // empty outside 0..7
+    std::string Name(int index) const; // empty outside 0..7
     void SetName(int index, const std::string& name);
     int CurrentProgram() const { return Current; }
     void SetCurrentProgram(int program);
@@ -47,7 +47,7 @@ public:
 
     // Fault switches.
     void SetReplyDelay(int ticks) { DelayTicks = ticks < 0 ? 0 : ticks; }
-    void SetSplitReplies(int pieceSize) { PieceSize = pieceSize < 0 ? 0 : pieceSize; }  // 0: whole
+    void SetSplitReplies(int pieceSize) { PieceSize = pieceSize < 0 ? 0 : pieceSize; } // 0: whole
     void SetNoise(bool on) { Noise = on; }
     // Handles `frames` more frames, then only records what arrives, like a
     // device that has hung; negative: always answers.
@@ -59,7 +59,7 @@ public:
     // Every well-framed frame received, answered or not, in order.
     const std::vector<FrameBytes>& ReceivedFrames() const { return Received; }
     void ClearReceivedFrames() { Received.clear(); }
-    int RejectedFrames() const { return Rejected; }  // bad check byte or end marker
+    int RejectedFrames() const { return Rejected; } // bad check byte or end marker
 
 private:
     void TakeByte(std::uint8_t byte);
@@ -73,7 +73,7 @@ private:
 
     ProgramImages Programs;
     std::string DeviceName = "QB760";
-    std::string SpareName;  // index 6, unused by the program
+    std::string SpareName; // index 6, unused by the program
     int Current = 0;
     int TickCount = 0;
 

@@ -22,7 +22,7 @@ public:
 
     enum Call : int { Answer = 1000, Done, Names, Status, Recalled = 2000, Uploaded = 3000, Program = 4000 };
     std::vector<int> Calls;
-    int Frames = 0;  // replies decoded: every one ends in FrameDone, except an ack that an upload ignores
+    int Frames = 0; // replies decoded: every one ends in FrameDone, except an ack that an upload ignores
 
     int HeadKind() const override {
         const int kind = Kinds.empty() ? -1 : Kinds.front();
@@ -62,7 +62,9 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-inline bool InRange(double v, double lo, double hi) { return v >= lo - 1e-9 && v <= hi + 1e-9; }
+inline bool InRange(double v, double lo, double hi) {
+    return v >= lo - 1e-9 && v <= hi + 1e-9;
+}
 
 inline bool PrintableName(const std::string& s) {
     if (s.size() > 8)
@@ -156,4 +158,4 @@ inline Outcome DecodeInPieces(std::span<const std::uint8_t> stream, const std::v
     return o;
 }
 
-}  // namespace decoder_invariants
+} // namespace decoder_invariants

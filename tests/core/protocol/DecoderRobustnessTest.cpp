@@ -10,7 +10,8 @@ using namespace decoder_invariants;
 
 // Byte soup weighted towards the bytes that matter to framing.
 std::vector<std::uint8_t> Soup(std::mt19937& rng, std::size_t n) {
-    static constexpr std::uint8_t Interesting[] = {0xFF, 0xFF, 0xFF, 0xAA, 0x53, 0x57, 0x56, 0x5F, 0xA5, 0x00};
+    static constexpr std::uint8_t Interesting[] = {0xFF, 0xFF, 0xFF, 0xAA, 0x53,
+                                                   0x57, 0x56, 0x5F, 0xA5, 0x00};
     std::vector<std::uint8_t> out(n);
     for (std::uint8_t& b : out)
         b = rng() % 3 ? Interesting[rng() % std::size(Interesting)] : static_cast<std::uint8_t>(rng());
@@ -26,8 +27,8 @@ std::vector<std::uint8_t> RandomReplies(std::mt19937& rng, int count, std::vecto
         std::vector<std::uint8_t> payload(static_cast<std::size_t>(ReplyLength(type) - 10));
         for (std::uint8_t& p : payload)
             p = static_cast<std::uint8_t>(rng());
-        const FrameBytes f = MakeFrame(type, static_cast<std::uint8_t>(rng() % 8), static_cast<std::uint8_t>(rng()),
-                                       payload, ReplyLength(type));
+        const FrameBytes f = MakeFrame(type, static_cast<std::uint8_t>(rng() % 8),
+                                       static_cast<std::uint8_t>(rng()), payload, ReplyLength(type));
         out.insert(out.end(), f.begin(), f.end());
         kinds.push_back(type == TypeUpload ? 0x57 : 0x52);
     }
@@ -60,4 +61,4 @@ TEST(DecoderRobustness, RandomRepliesAreEachDecodedOnceAndLimited) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -149,8 +149,8 @@ protected:
             in.SetGateThreshold(77);
             in.Eq().Filter(3).SetFreq(2500);
             in.Eq().Filter(3).SetGainCode(350);
-            in.Eq().HighPass().SetFreq(8000);  // SentFreq still 20
-            in.Eq().LowPass().SetFreq(300);    // SentFreq still 20000
+            in.Eq().HighPass().SetFreq(8000); // SentFreq still 20
+            in.Eq().LowPass().SetFreq(300);   // SentFreq still 20000
         }
         for (int i = 0; i < 4; ++i) {
             CAudio_OutData& out = image.Output(i);
@@ -167,7 +167,9 @@ protected:
     static FrameBytes Payload(const FrameBytes& parameterFrame) {
         return {parameterFrame.begin() + 6, parameterFrame.begin() + 14};
     }
-    static FrameBytes Slice(const FrameBytes& f, int offset) { return {f.begin() + offset, f.begin() + offset + 8}; }
+    static FrameBytes Slice(const FrameBytes& f, int offset) {
+        return {f.begin() + offset, f.begin() + offset + 8};
+    }
 
     static void ExpectFraming(const FrameBytes& f, int channel, int program) {
         ASSERT_EQ(f.size(), 90u);
@@ -205,7 +207,7 @@ TEST_F(StoreFrame, OutputIsItsParameterBlocksWithFreq) {
         ExpectFraming(f, 2 + i, 5);
         for (int k = 0; k < 6; ++k)
             EXPECT_EQ(Slice(f, 6 + 8 * k), Payload(BuildOutputBandFrame(image, i, k))) << "band " << k;
-        EXPECT_EQ(ToHex(Slice(f, 54)), "A0 00 02 00 88 13 02 00");  // 160 and 5000, not 20 and 20000
+        EXPECT_EQ(ToHex(Slice(f, 54)), "A0 00 02 00 88 13 02 00"); // 160 and 5000, not 20 and 20000
         EXPECT_EQ(Slice(f, 62), Payload(BuildOutputLimiterFrame(image, i)));
         EXPECT_EQ(Slice(f, 70), Payload(BuildOutputBasicFrame(image, i)));
         EXPECT_EQ(Slice(f, 78), Payload(BuildOutputNameFrame(image, i)));
@@ -249,4 +251,4 @@ INSTANTIATE_TEST_SUITE_P(Names, ReceivedName,
                                          ReadNameCase{"20 20 20 20 20 20 20 20", ""},
                                          ReadNameCase{"53 55 42 20 20 20 20 7E", "SUB    ~"}));
 
-}  // namespace
+} // namespace

@@ -66,7 +66,7 @@ TEST_F(PendingScan, SendsInFixedOrderWhateverOrderTheMarksWereSet) {
 
 TEST_F(PendingScan, OutputChangeWaitsWhileAnInputChangeIsMarked) {
     image.Output(0).SetGain(370);
-    image.Input(1).Eq().HighPass().SetFreq(80);  // two steps: 20 -> 40 -> 80
+    image.Input(1).Eq().HighPass().SetFreq(80); // two steps: 20 -> 40 -> 80
     std::vector<int> channels;
     for (int i = 0; i < 4; ++i)
         channels.push_back((*NextPendingFrame(image, false))[4]);
@@ -81,8 +81,12 @@ TEST_F(PendingScan, NameGoesBeforeABandOfTheSameChannel) {
     EXPECT_EQ(NextPendingFrame(image, false), BuildStatusPoll());
 }
 
-int HighPassSent(const FrameBytes& f) { return f[6] | (f[7] << 8); }
-int LowPassSent(const FrameBytes& f) { return f[10] | (f[11] << 8); }
+int HighPassSent(const FrameBytes& f) {
+    return f[6] | (f[7] << 8);
+}
+int LowPassSent(const FrameBytes& f) {
+    return f[10] | (f[11] << 8);
+}
 
 struct StepCase {
     const char* Name;
@@ -102,13 +106,14 @@ TEST_P(CrossoverSteps, GoOutOneOctaveAFrame) {
     CEQ& eq = c.Input ? image.Input(0).Eq() : image.Output(2).Eq();
     eq.HighPass().SetFreq(c.From);
     image.ClearAllMarks();
-    while (eq.HighPass().SentFreq() != c.From)  // walk there first; ClearAllMarks keeps stepping
+    while (eq.HighPass().SentFreq() != c.From) // walk there first; ClearAllMarks keeps stepping
         eq.HighPass().StepSentFreq(0);
     image.ClearAllMarks();
     eq.HighPass().SetFreq(c.To);
 
     std::vector<int> sent;
-    for (auto f = NextPendingFrame(image, false); f && (*f)[3] == TypeParameter; f = NextPendingFrame(image, false)) {
+    for (auto f = NextPendingFrame(image, false); f && (*f)[3] == TypeParameter;
+         f = NextPendingFrame(image, false)) {
         EXPECT_EQ((*f)[5], 6);
         sent.push_back(HighPassSent(*f));
     }
@@ -119,21 +124,23 @@ TEST_P(CrossoverSteps, GoOutOneOctaveAFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Scan, CrossoverSteps,
     testing::Values(StepCase{"InputDown", true, 8000, 20, {4000, 2000, 1000, 500, 250, 125, 62, 31, 20, 20}},
-                    StepCase{"OutputDown", false, 8000, 20, {4000, 2000, 1000, 500, 250, 125, 62, 31, 20, 20}},
+                    StepCase{
+                        "OutputDown", false, 8000, 20, {4000, 2000, 1000, 500, 250, 125, 62, 31, 20, 20}},
                     StepCase{"OutputUp", false, 20, 100, {40, 80, 100, 100}},
                     StepCase{"WithinAnOctave", true, 1000, 1500, {1500, 1500}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PendingScan, HighPassFinishesItsStepsBeforeTheLowPassStarts) {
     CEQ& eq = image.Output(1).Eq();
-    eq.HighPass().SetFreq(80);    // 20 -> 40 -> 80
-    eq.LowPass().SetFreq(10000);  // 20000 -> 10000
+    eq.HighPass().SetFreq(80);   // 20 -> 40 -> 80
+    eq.LowPass().SetFreq(10000); // 20000 -> 10000
     std::vector<std::pair<int, int>> sent;
-    for (auto f = NextPendingFrame(image, false); f && (*f)[3] == TypeParameter; f = NextPendingFrame(image, false))
+    for (auto f = NextPendingFrame(image, false); f && (*f)[3] == TypeParameter;
+         f = NextPendingFrame(image, false))
         sent.emplace_back(HighPassSent(*f), LowPassSent(*f));
     const std::vector<std::pair<int, int>> expected = {
         {40, 20000}, {80, 20000}, {80, 20000}, {80, 10000}, {80, 10000}};
     EXPECT_EQ(sent, expected);
 }
 
-}  // namespace
+} // namespace

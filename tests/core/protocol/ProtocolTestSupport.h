@@ -40,7 +40,7 @@ inline FrameBytes Concat(std::initializer_list<FrameBytes> parts) {
 // A queue owner that writes down what the decoder tells it, one line a call.
 class RecordingSink : public ReplySink {
 public:
-    int Kind = 0x52;  // of the head; -1: empty
+    int Kind = 0x52; // of the head; -1: empty
     std::vector<std::string> Calls;
 
     int HeadKind() const override { return Kind; }

@@ -11,7 +11,9 @@ FrameBytes Reply(std::uint8_t type, int a, int b, const FrameBytes& payload = {}
     return MakeFrame(type, std::uint8_t(a), std::uint8_t(b), payload, ReplyLength(type));
 }
 
-FrameBytes Ack() { return Reply(TypeAck, 0, 0); }
+FrameBytes Ack() {
+    return Reply(TypeAck, 0, 0);
+}
 
 std::string Joined(const std::vector<std::string>& calls) {
     std::string s;
@@ -25,14 +27,14 @@ std::string Joined(const std::vector<std::string>& calls) {
 FrameBytes ValidChannelBlock() {
     FrameBytes block(80, 0);
     for (int k = 0; k < 6; ++k) {
-        const FrameBytes band = Hex("E8 03 5E 01 32 00 01 01");  // 1000 Hz, code 350, code 50, slope 1, type 1
+        const FrameBytes band = Hex("E8 03 5E 01 32 00 01 01"); // 1000 Hz, code 350, code 50, slope 1, type 1
         std::copy(band.begin(), band.end(), block.begin() + 8 * k);
     }
-    const FrameBytes rest = Hex(
-        "50 00 01 02 10 27 00 03 "   // crossover: 80 Hz L-R..., 10000 Hz
-        "64 01 05 02 00 00 00 00 "   // dynamics: gate 100/1/5, limiter 356/5/2
-        "01 01 E8 03 2C 01 01 00 "   // basic: on, inverted, delay 1000, gain 300, flag/source 1
-        "4D 61 69 6E 20 20 20 20");  // "Main"
+    const FrameBytes rest =
+        Hex("50 00 01 02 10 27 00 03 "  // crossover: 80 Hz L-R..., 10000 Hz
+            "64 01 05 02 00 00 00 00 "  // dynamics: gate 100/1/5, limiter 356/5/2
+            "01 01 E8 03 2C 01 01 00 "  // basic: on, inverted, delay 1000, gain 300, flag/source 1
+            "4D 61 69 6E 20 20 20 20"); // "Main"
     std::copy(rest.begin(), rest.end(), block.begin() + 48);
     return block;
 }
@@ -68,13 +70,15 @@ const StreamCase StreamCases[] = {
     {"AckAnswersRecallRequest", 0x53, Ack(), "answer, done"},
     {"AckWithEmptyQueue", -1, Ack(), "answer, done"},
     {"AckLeavesUploadRequestWaiting", 0x57, Ack(), ""},
-    {"CheckByteIsNotVerified", 0x52, Hex("FF FF FF 5F 01 02 03 04 05 06 07 08 09 0A 0B 0C 99 AA"), "answer, done"},
+    {"CheckByteIsNotVerified", 0x52, Hex("FF FF FF 5F 01 02 03 04 05 06 07 08 09 0A 0B 0C 99 AA"),
+     "answer, done"},
     {"NoiseBeforeSync", 0x52, Concat({Hex("00 12 FF FF 34 AA FF 00"), Ack()}), "answer, done"},
     {"WrongEndMarkerDropped", 0x52, Concat({WithLastByte(Ack(), 0xAB), Ack()}), "answer, done"},
     // The sync count restarts after every frame: the fourth 0xFF is a type byte.
     {"FourSyncBytesReject", 0x52, Concat({Hex("FF"), Ack()}), ""},
     {"RequestTypeIsNoReply", 0x52,
-     Concat({MakeFrame(TypeParameter, 0, 0, {}, ShortFrameLength), MakeFrame(TypeStore, 0, 0, {}, LongFrameLength)}),
+     Concat({MakeFrame(TypeParameter, 0, 0, {}, ShortFrameLength),
+             MakeFrame(TypeStore, 0, 0, {}, LongFrameLength)}),
      ""},
     {"ZeroPaddingAfterFrameIgnored", 0x52, Concat({Ack(), FrameBytes(46, 0)}), "answer, done"},
     {"SyncInsidePayloadIsData", 0x52, Reply(TypeStatus, 0, 0, Hex("FF FF FF FF FF FF FF FF")),
@@ -114,7 +118,8 @@ const DecodeCase DecodeCases[] = {
     {"RecallInput", 0x53, 5, Reply(TypeRecall, 1, 0, ValidChannelBlock()), "program 0, answer, done"},
     {"RecallChannelOutOfRange", 0x53, 5, Reply(TypeRecall, 6, 4, ValidChannelBlock()), "program 4, done"},
     {"UploadLastChannel", 0x57, 5, Reply(TypeUpload, 5, 1, ValidChannelBlock()), "answer, done, uploaded 1"},
-    {"UploadOtherLastChannel", 0x57, 3, Reply(TypeUpload, 3, 4, ValidChannelBlock()), "answer, done, uploaded 4"},
+    {"UploadOtherLastChannel", 0x57, 3, Reply(TypeUpload, 3, 4, ValidChannelBlock()),
+     "answer, done, uploaded 4"},
     {"UploadInputNeverLast", 0x57, 0, Reply(TypeUpload, 0, 4, ValidChannelBlock()), "answer, done"},
     {"UploadChannelOutOfRange", 0x57, 5, Reply(TypeUpload, 0xFF, 1, ValidChannelBlock()), "done"},
     {"LastProgramName", 0x52, 5, Reply(TypeNameRequest, 0, 5), "answer, done, names"},
@@ -169,32 +174,44 @@ TEST_F(Decoder, ChannelReplyFillsOnlyItsOwnRecord) {
     EXPECT_EQ(out.Eq().HighPass().Freq(), 80);
     EXPECT_EQ(out.Eq().LowPass().Freq(), 10000);
     EXPECT_EQ(out.Eq().LowPass().Slope(), 3);
-    EXPECT_EQ(out.ChannelNumber(), 3);  // addressing is the record's own
+    EXPECT_EQ(out.ChannelNumber(), 3); // addressing is the record's own
 }
 
 struct LimitCase {
     const char* Name;
     int Channel;
-    int Offset;  // frame offset of the first byte changed
+    int Offset; // frame offset of the first byte changed
     const char* Bytes;
     std::function<int(const CAudio_Data&)> Read;
     int Stored;
 };
 
-const CAudio_InData& In0(const CAudio_Data& d) { return d.Input(0); }
-const CAudio_OutData& Out0(const CAudio_Data& d) { return d.Output(0); }
+const CAudio_InData& In0(const CAudio_Data& d) {
+    return d.Input(0);
+}
+const CAudio_OutData& Out0(const CAudio_Data& d) {
+    return d.Output(0);
+}
 
 const LimitCase LimitCases[] = {
-    {"InputBandTypeAlwaysPeaking", 0, 13, "02", [](const CAudio_Data& d) { return In0(d).Eq().Filter(0).Type(); }, 0},
-    {"OutputBandTypeAsReceived", 2, 13, "02", [](const CAudio_Data& d) { return Out0(d).Eq().Filter(0).Type(); }, 2},
-    {"OutputBandTypeLimited", 2, 21, "09", [](const CAudio_Data& d) { return Out0(d).Eq().Filter(1).Type(); }, 2},
+    {"InputBandTypeAlwaysPeaking", 0, 13, "02",
+     [](const CAudio_Data& d) { return In0(d).Eq().Filter(0).Type(); }, 0},
+    {"OutputBandTypeAsReceived", 2, 13, "02",
+     [](const CAudio_Data& d) { return Out0(d).Eq().Filter(0).Type(); }, 2},
+    {"OutputBandTypeLimited", 2, 21, "09", [](const CAudio_Data& d) { return Out0(d).Eq().Filter(1).Type(); },
+     2},
     {"BandFreqLow", 2, 46, "05 00", [](const CAudio_Data& d) { return Out0(d).Eq().Filter(5).Freq(); }, 20},
-    {"BandFreqHigh", 0, 14, "FF FF", [](const CAudio_Data& d) { return In0(d).Eq().Filter(1).Freq(); }, 20000},
-    {"BandGainCode", 0, 8, "58 02", [](const CAudio_Data& d) { return In0(d).Eq().Filter(0).GainCode(); }, 450},
-    {"BandwidthCode", 2, 10, "90 01", [](const CAudio_Data& d) { return Out0(d).Eq().Filter(0).BandwidthCode(); }, 295},
+    {"BandFreqHigh", 0, 14, "FF FF", [](const CAudio_Data& d) { return In0(d).Eq().Filter(1).Freq(); },
+     20000},
+    {"BandGainCode", 0, 8, "58 02", [](const CAudio_Data& d) { return In0(d).Eq().Filter(0).GainCode(); },
+     450},
+    {"BandwidthCode", 2, 10, "90 01",
+     [](const CAudio_Data& d) { return Out0(d).Eq().Filter(0).BandwidthCode(); }, 295},
     {"ShelfSlope", 2, 12, "07", [](const CAudio_Data& d) { return Out0(d).Eq().Filter(0).Slope(); }, 1},
-    {"HighPassFreqHigh", 0, 54, "30 75", [](const CAudio_Data& d) { return In0(d).Eq().HighPass().Freq(); }, 20000},
-    {"LowPassFreqLow", 2, 58, "0A 00", [](const CAudio_Data& d) { return Out0(d).Eq().LowPass().Freq(); }, 20},
+    {"HighPassFreqHigh", 0, 54, "30 75", [](const CAudio_Data& d) { return In0(d).Eq().HighPass().Freq(); },
+     20000},
+    {"LowPassFreqLow", 2, 58, "0A 00", [](const CAudio_Data& d) { return Out0(d).Eq().LowPass().Freq(); },
+     20},
     {"XoverType", 0, 56, "05", [](const CAudio_Data& d) { return In0(d).Eq().HighPass().XoverType(); }, 2},
     {"XoverSlope", 2, 61, "09", [](const CAudio_Data& d) { return Out0(d).Eq().LowPass().Slope(); }, 3},
     {"GateThreshold", 0, 62, "C8", [](const CAudio_Data& d) { return In0(d).GateThreshold(); }, 120},
@@ -211,7 +228,8 @@ const LimitCase LimitCases[] = {
     {"InputGain", 0, 74, "BC 02", [](const CAudio_Data& d) { return In0(d).Gain(); }, 520},
     {"OutputGain", 2, 74, "09 02", [](const CAudio_Data& d) { return Out0(d).Gain(); }, 520},
     {"DeviceFlag", 0, 76, "03", [](const CAudio_Data& d) { return In0(d).DeviceFlag(); }, 1},
-    {"DeviceByteAsReceived", 0, 77, "9C", [](const CAudio_Data& d) { return int(In0(d).DeviceByte()); }, 0x9C},
+    {"DeviceByteAsReceived", 0, 77, "9C", [](const CAudio_Data& d) { return int(In0(d).DeviceByte()); },
+     0x9C},
     {"Source", 2, 76, "03", [](const CAudio_Data& d) { return Out0(d).Source(); }, 2},
 };
 
@@ -260,7 +278,7 @@ FrameBytes MixedStream() {
     FrameBytes s;
     for (int ch = 0; ch < 6; ++ch) {
         FrameBytes block = ValidChannelBlock();
-        block[0] = std::uint8_t(0x10 * ch + 1);  // tell the channels apart
+        block[0] = std::uint8_t(0x10 * ch + 1); // tell the channels apart
         s = Concat({s, Reply(TypeRecall, ch, 3, block)});
     }
     return Concat({s, Reply(TypeStatus, 0, 0, Hex("01 02 03 04 05 0F 03 00")), Ack(),
@@ -283,7 +301,8 @@ Outcome Decode(const FrameBytes& stream, const std::vector<std::size_t>& cuts) {
         from = cut;
     }
     decoder.ReceiveBytes(std::span(stream).subspan(from));
-    return {Joined(sink.Calls), decoder.ReceiveImage().Stored(), decoder.StatusValues(), decoder.NameTable(5)};
+    return {Joined(sink.Calls), decoder.ReceiveImage().Stored(), decoder.StatusValues(),
+            decoder.NameTable(5)};
 }
 
 void ExpectSame(const Outcome& a, const Outcome& b) {
@@ -318,7 +337,7 @@ TEST(DecoderSplit, ByteByByteAndInUsbReportsAsWhole) {
 
 TEST(DecoderSplit, MoreThanTheRingHoldsInOneCall) {
     FrameBytes stream;
-    for (int i = 0; i < 100; ++i)  // 1800 bytes: three times the ring
+    for (int i = 0; i < 100; ++i) // 1800 bytes: three times the ring
         stream = Concat({stream, Ack()});
     RecordingSink sink;
     CReplyDecoder decoder(&sink);
@@ -333,7 +352,7 @@ TEST(DecoderSplit, ResetFrameDropsAPartialReply) {
     CReplyDecoder decoder(&sink);
     const FrameBytes ack = Ack();
     decoder.ReceiveBytes(std::span(ack).first(10));
-    decoder.ResetFrame();  // a time-out: the rest of that reply will not be waited for
+    decoder.ResetFrame(); // a time-out: the rest of that reply will not be waited for
     decoder.ReceiveBytes(ack);
     EXPECT_EQ(Joined(sink.Calls), "answer, done");
 }
@@ -345,4 +364,4 @@ TEST(DecoderSplit, WorksWithoutAnOwner) {
     EXPECT_EQ(decoder.LastChannel(), 5);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,9 @@
 
 namespace {
 
-FrameBytes Ack() { return MakeFrame(TypeAck, 0, 0, {}, ShortFrameLength); }
+FrameBytes Ack() {
+    return MakeFrame(TypeAck, 0, 0, {}, ShortFrameLength);
+}
 
 // A receiving image keeps its own crossover step state; only Freq travels.
 ImageStored Settled(ImageStored s) {
@@ -77,7 +79,7 @@ protected:
             out.Eq().Filter(5).SetSlope(1);
         }
         d.ClearAllMarks();
-        for (int guard = 0; guard < 40; ++guard)  // no crossover steps in flight
+        for (int guard = 0; guard < 40; ++guard) // no crossover steps in flight
             d.ClearAllMarks();
         return d;
     }
@@ -102,7 +104,8 @@ TEST_F(SimLink, StoredChannelsReadBackAsSent) {
 
     sink.Kind = TypeUpload;
     for (int ch = 0; ch < 6; ++ch)
-        EXPECT_EQ(Exchange(BuildChannelRequest(3, ch, TypeUpload)), ch == 5 ? "answer, done, uploaded 3" : "answer, done");
+        EXPECT_EQ(Exchange(BuildChannelRequest(3, ch, TypeUpload)),
+                  ch == 5 ? "answer, done, uploaded 3" : "answer, done");
     const ImageStored sent = Settled(image.Stored());
     const ImageStored back = Settled(decoder.ReceiveImage().Stored());
     EXPECT_EQ(back.Inputs, sent.Inputs);
@@ -256,7 +259,7 @@ TEST_F(SimLink, FallsSilentAfterNFramesButKeepsListening) {
     EXPECT_EQ(Exchange(BuildStatusPoll()), "");
     EXPECT_EQ(Exchange(BuildDeviceNameFrame("Y")), "");
     EXPECT_EQ(sim.ReceivedFrames().size(), 4u);
-    EXPECT_EQ(sim.Name(7), "X");  // a dead device applies nothing either
+    EXPECT_EQ(sim.Name(7), "X"); // a dead device applies nothing either
     sim.SetSilentAfter(-1);
     EXPECT_EQ(Exchange(BuildStatusPoll()), "answer, done, status");
 }
@@ -278,7 +281,8 @@ TEST_F(SimLink, StateSurvivesAProgramSetFile) {
     sim.Program(2) = EditedImage();
     sim.SetName(4, "Late");
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("qb760-sim-" + std::to_string(::getpid()) + ".dia")).string();
+        (std::filesystem::temp_directory_path() / ("qb760-sim-" + std::to_string(::getpid()) + ".dia"))
+            .string();
     ASSERT_TRUE(sim.SaveState(path).Ok);
     CSimDevice other;
     ASSERT_TRUE(other.LoadState(path).Ok);
@@ -286,8 +290,8 @@ TEST_F(SimLink, StateSurvivesAProgramSetFile) {
     for (int p = 0; p < 6; ++p)
         EXPECT_EQ(other.Program(p).Stored(), sim.Program(p).Stored()) << p;
     EXPECT_EQ(other.Name(4), "Late");
-    EXPECT_FALSE(other.LoadState(path).Ok);  // gone: state unchanged
+    EXPECT_FALSE(other.LoadState(path).Ok); // gone: state unchanged
     EXPECT_EQ(other.Name(4), "Late");
 }
 
-}  // namespace
+} // namespace
