@@ -1,0 +1,203 @@
+#include "DeviceRun.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "Command.h"
+#include "PendingScan.h"
+#include "SimDevice.h"
+#include "SimServer.h"
+
+namespace {
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+DeviceRun::DeviceRun(const DeviceTarget& target, bool trace, CtlIo& io) : Target(target), Io(io), Trace(trace) {
+    S = std::make_unique<Session>(St, *this, Image, Programs);
+}
+
+void DeviceRun::MakeDriver(const NetworkSettings& network) {
+    DriverSettings settings;
+    settings.Network = network;
+    if (Target.TickMs > 0)
+        settings.SerialNetworkTickMs = settings.UsbTickMs = Target.TickMs;
+    Drv = std::make_unique<SessionDriver>(*S, *this, settings);
+    if (Trace) {
+        Drv->SetTrace([this](bool sent, std::span<const std::uint8_t> frame) {
+            Io.Err += (sent ? "> " : "< ") + Hex(frame) + "\n";
+        });
+    }
+}
+
+DeviceRun::~DeviceRun() {
+    // The session's links talk to the driver: both go before the server.
+    Closing = true;
+    S->CloseOpenLink();
+    Drv.reset();
+    S.reset();
+}
+
+int DeviceRun::Run(const std::function<int()>& start, const std::function<bool()>& finished) {
+    Start = start;
+    Finished = finished;
+    QEventLoop loop;
+    Quit = [&loop] { loop.quit(); };
+
+    NetworkSettings network = Target.Network;
+    if (Target.Type == DeviceTarget::Kind::Demo) {
+        DemoDevice = std::make_unique<CSimDevice>();
+        SimOptions options;
+        options.TcpPort = 0;
+        options.ReconnectPort = 0;
+        DemoServer = std::make_unique<CSimServer>(*DemoDevice, options);
+        QString error;
+        if (!DemoServer->Start(error)) {
+            Io.Err += "qb760ctl: demo device: " + error.toStdString() + "\n";
+            return ExitDevice;
+        }
+        network.Port = DemoServer->TcpPort();
+        network.ReconnectPort = DemoServer->ReconnectPort();
+    }
+    MakeDriver(network);
+    QObject::connect(Drv.get(), &SessionDriver::Activity, &loop, [this] { Check(); });
+    QObject::connect(Drv.get(), &SessionDriver::Opened, &loop, [this](bool ok) {
+        if (!ok)
+            Fail({});  // the driver has shown why
+    });
+
+    switch (Target.Type) {
+    case DeviceTarget::Kind::Tcp:
+        Drv->OpenNetwork(Target.Host);
+        break;
+    case DeviceTarget::Kind::Demo:
+        Drv->OpenNetwork(QStringLiteral("127.0.0.1"));
+        break;
+    case DeviceTarget::Kind::Serial:
+        Drv->OpenSerial(Target.Port);
+        break;
+    case DeviceTarget::Kind::Usb:
+        Drv->OpenUsb(MakeDefaultHidAccess());
+        break;
+    }
+    if (!Done)
+        loop.exec();
+    Quit = nullptr;
+    Closing = true;
+    S->CloseOpenLink();
+    return Status;
+}
+
+// Nothing we queued is still to be sent or answered: the queue holds at most
+// status polls, none of them on its way, and the image has no change left.
+bool DeviceRun::Settled() const {
+    const CSendDataQueue& queue = S->Command().Queue();
+    for (int i = 0; i < queue.Count(); ++i) {
+        const FrameBytes& bytes = queue.At(i).Bytes;
+        if (bytes.size() <= 3 || bytes[3] != TypeStatus)
+            return false;
+    }
+    if (!queue.Empty()) {
+        const CSendData& head = queue.Head();
+        const bool waiting = St.LinkIsUsb ? head.SentOffset > 0 && !head.Answered : !head.Ready || head.Ticks > 0;
+        if (waiting)
+            return false;
+    }
+    CAudio_Data scan = Image;
+    return !NextPendingFrame(scan, true).has_value();
+}
+
+void DeviceRun::Check() {
+    if (Done || !S->IsOpen())
+        return;
+    if (!Synchronised) {
+        if (!NamesIn || !ProgramIn)
+            return;
+        Synchronised = true;
+        SyncAtTick = Drv->Ticks();
+        if (Start) {
+            const int status = Start();
+            if (status != ExitOk) {
+                Fail({}, status);
+                return;
+            }
+        }
+    }
+    if (Finished && !Finished())
+        return;
+    if (!Settled())
+        return;
+    Done = true;
+    if (FileError)
+        Status = ExitFile;
+    if (Quit)
+        Quit();
+}
+
+void DeviceRun::Fail(const std::string& message, int status) {
+    if (Done)
+        return;
+    if (!message.empty())
+        Io.Err += message + "\n";
+    Done = true;
+    Status = status;
+    if (Quit)
+        Quit();
+}
+
+void DeviceRun::NamesArrived(const std::array<std::string, NameCount>&) { NamesIn = true; }
+
+void DeviceRun::ProgramRecalled(int) { ProgramIn = true; }
+
+bool DeviceRun::SaveProgramSet() {
+    if (SetPath.empty())
+        return false;
+    const FileResult r = SaveProgramSetFile(SetPath, Programs);
+    if (!r.Ok) {
+        Io.Err += "qb760ctl: " + SetPath + ": " + r.Error + "\n";
+        FileError = true;
+        return false;
+    }
+    SetSaved = true;
+    return true;
+}
+
+void DeviceRun::StatusArrived(const std::array<int, LevelCount>& levels, int currentProgram) {
+    if (!Monitor)
+        return;
+    std::string line = "levels";
+    for (int level : levels)
+        line += " " + std::to_string(level);
+    Io.Out += line + " program " + std::to_string(currentProgram + 1) + "\n";
+}
+
+void DeviceRun::ProgramChangedAtDevice(int deviceProgram) {
+    // Nobody to ask whether to store first: the command ends, nothing stored.
+    Fail("qb760ctl: the device switched to program " + std::to_string(deviceProgram + 1));
+}
+
+void DeviceRun::ShowNotice(NoticeKind) {
+    // As if its OK were pressed at once.
+    S->NoticeClosed(true);
+}
+
+void DeviceRun::ShowMessage(std::string_view text) { Io.Err += std::string(text) + "\n"; }
+
+void DeviceRun::LinkClosed() {
+    if (Drv)
+        Drv->LinkClosed();
+    if (!Closing)
+        Fail({});  // the message follows from the session
+}

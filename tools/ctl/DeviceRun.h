@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AppState.h"
+#include "CtlCommon.h"
+#include "ProgramFiles.h"
+#include "Session.h"
+#include "SessionDriver.h"
+
+// Where a device command goes, taken from the command line.
+struct DeviceTarget {
+    enum class Kind { Tcp, Serial, Usb, Demo } Type = Kind::Tcp;
+    QString Host;  // Tcp
+    QString Port;  // Serial
+    NetworkSettings Network;
+    int TickMs = 0;  // 0: the link's own period
+};
+
+// One session, one link and the host answers of qb760ctl: messages go to
+// stderr, a program change at the device ends the command. A command runs
+// its steps after the synchronisation and ends once nothing it caused is
+// still waiting for the device.
+class DeviceRun final : public SessionHost {
+public:
+    DeviceRun(const DeviceTarget& target, bool trace, CtlIo& io);
+    ~DeviceRun() override;
+
+    Session& Sess() { return *S; }
+    // Exists from Run on.
+    SessionDriver* Driver() { return Drv.get(); }
+    AppState& State() { return St; }
+
+    // After connecting: once the names and program 0 are in, `start` runs
+    // (it may queue transfers or change the image); then the run waits until
+    // `finished` holds and the queue holds nothing of ours. `finished` is
+    // asked after every tick and every reply. Returns the exit status.
+    int Run(const std::function<int()>& start, const std::function<bool()>& finished);
+
+    // Used by read-all: where SaveProgramSet writes.
+    void SetProgramSetPath(std::string path) { SetPath = std::move(path); }
+    bool ProgramSetSaved() const { return SetSaved; }
+    bool FileFailed() const { return FileError; }
+    // monitor: print every status reply.
+    void SetMonitor(bool on) { Monitor = on; }
+    // Ticks from opening to the end of the synchronisation.
+    long long SyncTicks() const { return SyncAtTick; }
+
+    // SessionHost
+    void NamesArrived(const std::array<std::string, NameCount>& names) override;
+    void ProgramRecalled(int program) override;
+    void ProgramUploaded(int) override {}
+    bool SaveProgramSet() override;
+    void StatusArrived(const std::array<int, LevelCount>& levels, int currentProgram) override;
+    void ClearLevels() override {}
+    void ProgramChangedAtDevice(int deviceProgram) override;
+    void ShowNotice(NoticeKind kind) override;
+    void CloseNotice() override {}
+    void ShowMessage(std::string_view text) override;
+    void ShowProgress(int, int) override {}
+    void SetProgressPos(int) override {}
+    void HideProgress() override {}
+    void SetLamp(LampColour, bool) override {}
+    void SetConnectCaption(std::string_view) override {}
+    void SetLinkCaption(std::string_view) override {}
+    void ShowProgramLabel(int) override {}
+    void LinkClosed() override;
+
+private:
+    void MakeDriver(const NetworkSettings& network);
+    bool Settled() const;
+    void Check();
+    void Fail(const std::string& message, int status = ExitDevice);
+
+    DeviceTarget Target;
+    CtlIo& Io;
+    bool Trace = false;
+    AppState St;
+    CAudio_Data Image;
+    ProgramImages Programs;
+    std::unique_ptr<Session> S;
+    std::unique_ptr<SessionDriver> Drv;
+    std::unique_ptr<class CSimDevice> DemoDevice;
+    std::unique_ptr<class CSimServer> DemoServer;
+
+    std::function<int()> Start;
+    std::function<bool()> Finished;
+    bool Synchronised = false;
+    bool Started = false;
+    bool Done = false;
+    bool Closing = false;
+    int Status = ExitOk;
+    bool NamesIn = false;
+    bool ProgramIn = false;
+    long long SyncAtTick = -1;
+    bool Monitor = false;
+    std::string SetPath;
+    bool SetSaved = false;
+    bool FileError = false;
+    std::function<void()> Quit;
+};

@@ -1,0 +1,131 @@
+#include "SimOptions.h"
+
+const char* const SimUsage =
+    "usage: qb760-sim [--tcp ADDR:PORT] [--reconnect-port P] [--pty] [--state FILE.dia] [--trace]\n"
+    "                 [--delay-ms MS] [--split] [--garbage] [--silent-after N] [--program-change-after S]\n"
+    "  --tcp ADDR:PORT         listen there (default 127.0.0.1:8899; port 0: any free port; --no-tcp: none)\n"
+    "  --reconnect-port P      the reconnection port (default 1200; 0: any free port; -1: none)\n"
+    "  --pty                   a pseudo-terminal as the serial port; its path is the first line printed\n"
+    "  --pty-byte-us US        wire time of a byte on the pseudo-terminal (default 1042, 9600 baud; 0: none)\n"
+    "  --usb-socket PATH       the USB device on a Unix sequenced-packet socket (QB760_USB_SOCKET for the host)\n"
+    "  --usb-release HEX       the release number the USB device reports (default 0200)\n"
+    "  --state FILE.dia        the six programs to start with\n"
+    "  --trace                 every frame on stderr: \"> \" from the host, \"< \" to it\n"
+    "  --delay-ms MS           answer late\n"
+    "  --split [--split-size N] send replies in pieces (default 7 bytes; USB: one report at a time)\n"
+    "  --garbage               noise between replies\n"
+    "  --silent-after N        stop answering after N frames\n"
+    "  --drop-after N          after N frames, break the connection in the middle of the next reply\n"
+    "  --program-change-after S  switch to the next program after S seconds\n";
+
+namespace {
+
+bool ToInt(const QString& text, int min, int& out) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < min)
+        return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool ParseSimArgs(const QStringList& args, SimOptions& options, QString& error) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const auto value = [&](QString& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        const auto number = [&](int min, int& out) {
+            QString text;
+            if (!value(text))
+                return false;
+            if (!ToInt(text, min, out)) {
+                error = a + ": not a number of the right range: " + text;
+                return false;
+            }
+            return true;
+        };
+        QString text;
+        if (a == "--tcp") {
+            if (!value(text))
+                return false;
+            const qsizetype colon = text.lastIndexOf(':');
+            int port = 0;
+            if (colon <= 0 || !ToInt(text.mid(colon + 1), 0, port) || port > 65535) {
+                error = "--tcp wants ADDR:PORT, not " + text;
+                return false;
+            }
+            options.TcpAddress = text.left(colon);
+            options.TcpPort = port;
+        } else if (a == "--no-tcp") {
+            options.TcpPort = -1;
+        } else if (a == "--reconnect-port") {
+            if (!number(-1, options.ReconnectPort))
+                return false;
+            if (options.ReconnectPort > 65535) {
+                error = "--reconnect-port: no such port";
+                return false;
+            }
+        } else if (a == "--pty") {
+            options.Pty = true;
+        } else if (a == "--pty-byte-us") {
+            if (!number(0, options.PtyByteMicros))
+                return false;
+        } else if (a == "--usb-socket") {
+            if (!value(options.UsbSocket))
+                return false;
+        } else if (a == "--usb-release") {
+            if (!value(text))
+                return false;
+            bool ok = false;
+            const uint v = text.toUInt(&ok, 16);
+            if (!ok || v > 0xFFFF) {
+                error = "--usb-release wants four hex digits, not " + text;
+                return false;
+            }
+            options.UsbRelease = static_cast<std::uint16_t>(v);
+        } else if (a == "--state") {
+            if (!value(options.State))
+                return false;
+        } else if (a == "--trace") {
+            options.Trace = true;
+        } else if (a == "--delay-ms") {
+            if (!number(0, options.DelayMs))
+                return false;
+        } else if (a == "--split") {
+            if (options.SplitSize == 0)
+                options.SplitSize = SimDefaultSplitSize;
+        } else if (a == "--split-size") {
+            if (!number(1, options.SplitSize))
+                return false;
+        } else if (a == "--garbage") {
+            options.Garbage = true;
+        } else if (a == "--silent-after") {
+            if (!number(0, options.SilentAfter))
+                return false;
+        } else if (a == "--drop-after") {
+            if (!number(0, options.DropAfter))
+                return false;
+        } else if (a == "--program-change-after") {
+            if (!value(text))
+                return false;
+            bool ok = false;
+            options.ProgramChangeAfterS = text.toDouble(&ok);
+            if (!ok || options.ProgramChangeAfterS < 0) {
+                error = "--program-change-after wants seconds, not " + text;
+                return false;
+            }
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+struct SimOptions {
+    QString TcpAddress = QStringLiteral("127.0.0.1");
+    int TcpPort = 8899;        // 0: any free port; -1: no TCP
+    int ReconnectPort = 1200;  // 0: any free port; -1: nobody listens there
+    bool Pty = false;
+    // Wire time of one byte at 9600 baud (10 bits); 0 sends at once.
+    int PtyByteMicros = 1042;
+    QString UsbSocket;  // empty: no simulated USB device
+    std::uint16_t UsbRelease = 0x0200;
+    QString State;
+    bool Trace = false;
+    int DelayMs = 0;
+    int SplitSize = 0;  // 0: whole replies
+    bool Garbage = false;
+    int SilentAfter = -1;
+    int DropAfter = -1;  // after answering this many frames, break the link in the middle of a reply
+    double ProgramChangeAfterS = -1;
+};
+
+inline constexpr int SimDefaultSplitSize = 7;
+// Period of the simulator's clock: reply delays, split pieces, level movement.
+inline constexpr int SimTickMs = 10;
+
+extern const char* const SimUsage;
+
+// false with `error` set on a bad command line.
+bool ParseSimArgs(const QStringList& args, SimOptions& options, QString& error);
