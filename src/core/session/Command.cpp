@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ProgramFiles.h"
+
 CCommand::CCommand(AppState& state) : St(state), Replies(this) {}
 
 int CCommand::HeadKind() const {
@@ -36,7 +38,10 @@ std::vector<Posted> CCommand::TakePosted() {
 }
 
 void CCommand::SetCurrentProgram(int program) {
-    St.CurrentProgram = program;
+    // A program number the device cannot have would index past the six
+    // programs and their names everywhere the current program is used.
+    if (program >= 0 && program < ProgramCount)
+        St.CurrentProgram = program;
 }
 void CCommand::ProgramRecalled(int program) {
     PostedList.push_back({PostedKind::Recalled, program});

@@ -197,3 +197,21 @@ TEST(OpenFailedTest, ShowsTheTextOfItsLink) {
 }
 
 } // namespace
+
+namespace {
+
+// A recall reply names the program in use; a number the device cannot have
+// must not become the current program, which indexes the six programs.
+TEST(CurrentProgramTest, ARecallReplyOutsideTheSixProgramsIsIgnored) {
+    SessionRig rig;
+    ASSERT_TRUE(rig.Open(LinkKind::Network));
+    rig.Settle();
+    rig.State.CurrentProgram = 2;
+    for (int program : {6, 200, 3}) {
+        std::array<std::uint8_t, 82> payload{};
+        rig.Reply(MakeFrame(TypeRecall, 0, static_cast<std::uint8_t>(program), payload, LongFrameLength));
+        EXPECT_EQ(rig.State.CurrentProgram, program == 3 ? 3 : 2) << program;
+    }
+}
+
+}  // namespace
