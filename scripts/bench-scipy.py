@@ -17,6 +17,7 @@ import json
 import math
 import subprocess
 import sys
+import time
 import timeit
 
 import numpy as np
@@ -110,10 +111,12 @@ def per_filter(channels, w):
     return curves
 
 
+# Processor time on both sides, so that other work on a shared machine does not count.
 def best_us(fn, repeat=7):
-    runs, _ = timeit.Timer(fn).autorange()
+    timer = timeit.Timer(fn, timer=time.process_time)
+    runs, _ = timer.autorange()
     runs = max(runs, 5)
-    return min(timeit.repeat(fn, number=runs, repeat=repeat)) / runs * 1e6
+    return min(timer.repeat(number=runs, repeat=repeat)) / runs * 1e6
 
 
 def cpp_medians(bench):
@@ -124,7 +127,7 @@ def cpp_medians(bench):
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
             scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
-            medians[b["run_name"]] = b["real_time"] * scale
+            medians[b["run_name"]] = b["cpu_time"] * scale
     return medians
 
 
