@@ -1,0 +1,117 @@
+// qb760ctl's device commands against the simulated device, on every way.
+
+#include <gtest/gtest.h>
+
+#include "Audio_Data.h"
+#include "E2eRig.h"
+#include "FrameBuilders.h"
+
+namespace {
+
+class EveryWay : public ::testing::TestWithParam<Way> {
+protected:
+    InProcessSim Sim;
+    CtlIo Io;
+};
+
+TEST_P(EveryWay, InfoReadsTheNamesAndProgramZeroInTheOrderOfTheWorkflow) {
+    Sim.Device.SetName(DeviceNameIndex, "Hall A");
+    Sim.Device.SetName(4, "Talk");
+    ASSERT_TRUE(Sim.Start()) << Sim.Error.toStdString();
+    ASSERT_EQ(Sim.Ctl(GetParam(), {"info", "--json"}, Io), ExitOk) << Io.Err;
+    EXPECT_EQ(Io.Out, "{\"currentProgram\":1,\"device\":\"Hall A\",\"programs\":[\"Program1\",\"Program2\","
+                      "\"Program3\",\"Program4\",\"Talk\",\"Program6\"]}\n");
+    EXPECT_EQ(Io.Err, "");
+
+    // Name requests 7, 0..5, then the recall of program 0 channel by channel,
+    // and nothing left unanswered.
+    Sim.Stop();
+    std::vector<FrameBytes> expected;
+    expected.push_back(BuildNameRequest(DeviceNameIndex));
+    for (int p = 0; p < ProgramCount; ++p)
+        expected.push_back(BuildNameRequest(p));
+    for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
+        expected.push_back(BuildChannelRequest(0, c, TypeRecall));
+    const auto& received = Sim.Device.ReceivedFrames();
+    ASSERT_GE(received.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), received.begin()));
+    for (std::size_t i = expected.size(); i < received.size(); ++i)
+        EXPECT_EQ(received[i], BuildStatusPoll()) << "frame " << i;
+}
+
+TEST_P(EveryWay, ReadAllWritesTheDevicesSixPrograms) {
+    Sim.Device.AllPrograms() = DistinctPrograms();
+    const std::string out = Sim.Path("all.dia");
+    ASSERT_TRUE(Sim.Start()) << Sim.Error.toStdString();
+    ASSERT_EQ(Sim.Ctl(GetParam(), {"read-all", out, "--tick-ms", "20"}, Io), ExitOk) << Io.Err;
+    Sim.Stop();
+    ProgramImages read;
+    ASSERT_TRUE(LoadProgramSetFile(out, read).Ok);
+    const auto got = Encoded(read);
+    const auto want = Encoded(Sim.Device.AllPrograms());
+    const std::size_t at = FirstDifference(got, want);
+    EXPECT_EQ(got, want) << "first difference at byte " << at << ": " << int(got[at]) << " vs " << int(want[at]);
+}
+
+TEST_P(EveryWay, StoreMakesTheDevicesProgramEqualToTheFile) {
+    const CAudio_Data image = DistinctPrograms()[3];
+    const std::string file = Sim.Path("p.dat");
+    ASSERT_TRUE(SaveProgramFile(file, image).Ok);
+    ASSERT_TRUE(Sim.Start()) << Sim.Error.toStdString();
+    ASSERT_EQ(Sim.Ctl(GetParam(), {"store", file, "--program", "5", "--tick-ms", "20"}, Io), ExitOk) << Io.Err;
+    Sim.Stop();
+    EXPECT_EQ(Encoded(Sim.Device.Program(4)), Encoded(image));
+    EXPECT_EQ(Sim.Device.Name(4), "Set4");
+    const CSimDevice untouched;
+    EXPECT_EQ(Encoded(Sim.Device.Program(3)), Encoded(untouched.Program(3)));  // no other program touched
+}
+
+TEST_P(EveryWay, SendSetMakesTheDevicesProgramsEqualToTheFileButKeepsTheirNames) {
+    ProgramImages set = DistinctPrograms();
+    const std::string file = Sim.Path("set.dia");
+    ASSERT_TRUE(SaveProgramSetFile(file, set).Ok);
+    ASSERT_TRUE(Sim.Start()) << Sim.Error.toStdString();
+    ASSERT_EQ(Sim.Ctl(GetParam(), {"send-set", file, "--tick-ms", "20"}, Io), ExitOk) << Io.Err;
+    Sim.Stop();
+    // The program names on the device are the device's own.
+    for (int p = 0; p < ProgramCount; ++p)
+        set[static_cast<std::size_t>(p)].SetProgramName("Program" + std::to_string(p + 1));
+    EXPECT_EQ(Encoded(Sim.Device.AllPrograms()), Encoded(set));
+}
+
+TEST_P(EveryWay, SetChangesTheLiveProgramAsTheEditorBoxesWould) {
+    ASSERT_TRUE(Sim.Start()) << Sim.Error.toStdString();
+    ASSERT_EQ(Sim.Ctl(GetParam(),
+                      {"set", "Out1", "gain", "-3.0", "mute", "on", "name", "Main", "eq2-gain", "6", "eq2-freq",
+                       "1000", "eq2-bw", "0.5", "hp-freq", "8000", "hp-align", "L_R", "limit-release", "16X",
+                       "--tick-ms", "20"},
+                      Io),
+              ExitOk)
+        << Io.Err;
+    Sim.Stop();
+    const CAudio_OutData& out1 = Sim.Device.Program(0).Output(0);
+    EXPECT_EQ(out1.Gain(), 370);
+    EXPECT_EQ(out1.On(), 0);
+    EXPECT_EQ(out1.Name(), "Main");
+    EXPECT_EQ(out1.LimRelease(), 4);
+    const CFilter& band = out1.Eq().Filter(1);
+    EXPECT_EQ(band.GainCode(), 360);
+    EXPECT_EQ(band.Bypass(), 0);
+    EXPECT_EQ(band.Freq(), 1000);
+    EXPECT_EQ(band.BandwidthCode(), 45);
+    // The crossover walks there an octave a frame and arrives.
+    EXPECT_EQ(out1.Eq().HighPass().Freq(), 8000);
+    EXPECT_EQ(out1.Eq().HighPass().XoverType(), 0);
+    // Linked pairs are not implied: Out2 is as it was.
+    const CAudio_OutData& out2 = Sim.Device.Program(0).Output(1);
+    const CSimDevice untouched;
+    const CAudio_OutData& fresh = untouched.Program(0).Output(1);
+    EXPECT_EQ(out2.Gain(), fresh.Gain());
+    EXPECT_EQ(out2.On(), fresh.On());
+    EXPECT_EQ(out2.Eq().Filter(1).GainCode(), fresh.Eq().Filter(1).GainCode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EveryWay, ::testing::Values(Way::Tcp, Way::Pty, Way::Usb),
+                         [](const auto& info) { return std::string(WayName(info.param)); });
+
+}  // namespace

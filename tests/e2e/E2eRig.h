@@ -1,0 +1,206 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CtlCommon.h"
+#include "HidAccess.h"
+#include "ProgramFiles.h"
+#include "SimDevice.h"
+#include "SimServer.h"
+#include "links/QtTestApp.h"
+
+// The three ways to the simulated device.
+enum class Way { Tcp, Pty, Usb };
+
+inline const char* WayName(Way way) {
+    switch (way) {
+    case Way::Tcp: return "Tcp";
+    case Way::Pty: return "Pty";
+    case Way::Usb: return "Usb";
+    }
+    return "?";
+}
+
+// A simulated device served by its own thread of this process on every way
+// at once: TCP on free loopback ports, a pseudo-terminal and a USB socket in a
+// private folder. Like a real device it runs on while qb760ctl (in-process,
+// on the test's thread) waits. The device may be looked at and changed while
+// the thread is stopped: before Start and after Stop.
+class InProcessSim : public QThread {
+public:
+    explicit InProcessSim(SimOptions options = Options()) : Opts(std::move(options)) {
+        EnsureQtApp();
+        if (Opts.UsbSocket == "-")
+            Opts.UsbSocket = Folder.filePath("usb.sock");
+    }
+    ~InProcessSim() override { Stop(); }
+
+    // Every way open; ports chosen by the system; the pseudo-terminal paced
+    // at 9600 baud as a real line would be.
+    static SimOptions Options() {
+        SimOptions o;
+        o.TcpPort = 0;
+        o.ReconnectPort = 0;
+        o.Pty = true;
+        o.UsbSocket = "-";
+        return o;
+    }
+
+    bool Start() {
+        start();
+        std::unique_lock lock(Lock);
+        Wake.wait(lock, [this] { return Ready; });
+        return Started;
+    }
+    void Stop() {
+        if (isRunning()) {
+            quit();
+            wait();
+        }
+    }
+    // Runs `action` on the device's thread while it serves.
+    void OnSimThread(const std::function<void(CSimServer&)>& action) {
+        QMetaObject::invokeMethod(Anchor, [&] { action(*Server); }, Qt::BlockingQueuedConnection);
+    }
+
+    // The LINK arguments of qb760ctl for a way.
+    std::vector<std::string> LinkArgs(Way way) const {
+        switch (way) {
+        case Way::Tcp:
+            return {"--tcp", "127.0.0.1:" + std::to_string(TcpPort)};
+        case Way::Pty:
+            return {"--serial", PtyPath.toStdString()};
+        case Way::Usb:
+            qputenv(SimUsbSocketVariable, Opts.UsbSocket.toLocal8Bit());
+            return {"--usb"};
+        }
+        return {};
+    }
+
+    // Runs qb760ctl LINK COMMAND... with the reconnection port of this device.
+    int Ctl(Way way, std::vector<std::string> command, CtlIo& io) const {
+        std::vector<std::string> args = LinkArgs(way);
+        args.insert(args.end(), command.begin(), command.end());
+        if (way == Way::Tcp && ReconnectPort != 0) {
+            args.push_back("--reconnect-port");
+            args.push_back(std::to_string(ReconnectPort));
+        }
+        return RunCtl(args, io);
+    }
+
+    std::string Path(const char* name) const { return Folder.filePath(name).toStdString(); }
+
+    QTemporaryDir Folder;
+    SimOptions Opts;
+    CSimDevice Device;
+    QString Error;
+    quint16 TcpPort = 0;
+    quint16 ReconnectPort = 0;
+    QString PtyPath;
+    std::vector<std::string> Trace;
+
+protected:
+    void run() override {
+        QObject anchor;
+        CSimServer server(Device, Opts);
+        server.SetTrace([this](const QString& line) { Trace.push_back(line.toStdString()); });
+        QString error;
+        const bool ok = server.Start(error);
+        {
+            std::lock_guard lock(Lock);
+            Server = &server;
+            Anchor = &anchor;
+            Error = error;
+            TcpPort = server.TcpPort();
+            ReconnectPort = server.ReconnectPort();
+            PtyPath = server.PtyPath();
+            Started = ok;
+            Ready = true;
+        }
+        Wake.notify_all();
+        if (ok)
+            exec();
+    }
+
+private:
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool Ready = false;
+    bool Started = false;
+    CSimServer* Server = nullptr;
+    QObject* Anchor = nullptr;
+};
+
+// Where two encodings part, for a readable failure.
+inline std::size_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return static_cast<std::size_t>(x - a.begin());
+}
+
+// A program set unlike the fresh one in every program, so that a transfer
+// that mixes programs up or drops a channel shows.
+inline ProgramImages DistinctPrograms() {
+    ProgramImages set;
+    for (int p = 0; p < ProgramCount; ++p) {
+        CAudio_Data& image = set[static_cast<std::size_t>(p)];
+        image.SetProgramName("Set" + std::to_string(p + 1));
+        for (int i = 0; i < CAudio_Data::InputCount(); ++i) {
+            image.Input(i).SetGain(300 + 10 * p + i);
+            image.Input(i).SetDelay(100 * p + i);
+            image.Input(i).Eq().Filter(i).SetFreq(1000 + 100 * p);
+            image.Input(i).Eq().Filter(i).SetGainCode(320 + p);
+        }
+        for (int o = 0; o < CAudio_Data::OutputCount(); ++o) {
+            image.Output(o).SetGain(350 + 10 * p + o);
+            image.Output(o).SetPolarity((p + o) % 2);
+            image.Output(o).SetLimThreshold(200 + p * 7 + o);
+            image.Output(o).Eq().Filter(3).SetGainCode(280 - p - o);
+            image.Output(o).Eq().HighPass().SetFreq(40 + 10 * p + o);
+            image.Output(o).Eq().LowPass().SetFreq(16000 - 1000 * o);
+        }
+        // A device keeps no filter half-way to its frequency.
+        for (int c = 0; c < CAudio_Data::ChannelCount; ++c) {
+            for (int k = 0; k < CEQ::FilterCount; ++k) {
+                CFilter& f = image.Channel(c).Eq().Filter(k);
+                FilterFields fields = f.Fields();
+                fields.SentFreq = fields.Freq;
+                f.AssignFields(fields);
+            }
+        }
+        image.ClearAllMarks();
+    }
+    return set;
+}
+
+// An image's stored form, with every filter's last-sent frequency taken as
+// reached: a device holds one frequency per filter, so the host's step state
+// is no part of what travels.
+inline ImageStored Settled(const CAudio_Data& image) {
+    CAudio_Data copy = image;
+    for (int c = 0; c < CAudio_Data::ChannelCount; ++c) {
+        for (int k = 0; k < CEQ::FilterCount; ++k) {
+            CFilter& f = copy.Channel(c).Eq().Filter(k);
+            FilterFields fields = f.Fields();
+            fields.SentFreq = fields.Freq;
+            f.AssignFields(fields);
+        }
+    }
+    return copy.Stored();
+}
+
+inline std::vector<std::uint8_t> Encoded(const ProgramImages& set) {
+    ProgramSetStored stored;
+    for (int p = 0; p < ProgramCount; ++p)
+        stored[static_cast<std::size_t>(p)] = Settled(set[static_cast<std::size_t>(p)]);
+    return EncodeProgramSet(stored);
+}
+
+inline std::vector<std::uint8_t> Encoded(const CAudio_Data& image) { return EncodeProgram(Settled(image)); }
