@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include "GraphPainter.h"
+
+class CAudio_InData;
+class CAudio_OutData;
+class CEQ;
+
+// The window that is told which filter a drag changed (an editor window).
+class GraphOwner {
+public:
+    // index: 0..5 a band, 6 the high-pass, 7 the low-pass.
+    virtual void GraphFilterChanged(int index) = 0;
+
+protected:
+    ~GraphOwner() = default;
+};
+
+// The frequency-response graph: draws the channels' curves over a cached
+// grid, and in the editor views lets the user drag band and crossover
+// handles. The drag arithmetic is CFilter's; this only paints and routes.
+class CFStatic : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int NotifyMillis = 300;
+
+    explicit CFStatic(QWidget* parent = nullptr);
+
+    void Attach(CAudio_Data& device);
+    // Lays out the plot for the current size, hands it to every channel and
+    // starts the owner notification timer.
+    void InitGraph();
+    void SetViewMode(int mode);
+    int ViewMode() const { return Mode; }
+    void SelectInput(int i);
+    void SelectOutput(int i);
+    int InputIndex() const { return InputIdx; }
+    int OutputIndex() const { return OutputIdx; }
+    void SetOwner(GraphOwner* owner) { Owner = owner; }
+    // An owner going away calls this so the timer never reaches it.
+    void ReleaseOwner(GraphOwner* owner);
+    GraphOwner* CurrentOwner() const { return Owner; }
+    void Redraw();
+
+    const GraphLayout& Layout() const { return Geometry; }
+    const CFilter* Selected() const { return SelectedFilter; }
+    int SelectedIndex() const { return SelectedIdx; }
+    bool Hovering() const { return Hover; }
+    bool NotifyPending() const { return Pending; }
+    int LastDragResult() const { return LastResult; }
+    int StaticLayerBuilds() const { return Frame.Cache().Builds(); }
+
+    // One tick of the notification timer.
+    void NotifyTick();
+    // What the graph shows: the device image, the mode, the channels and handle.
+    GraphScene Scene() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    CEQ* ShownSet() const;
+    bool IsEqView() const { return Mode == ModeInputEq || Mode == ModeOutputEq; }
+    bool IsXoverView() const { return Mode == ModeOutputXover || Mode == ModeInputXover; }
+    void MoveEq(GPoint pt);
+    void MoveXover(GPoint pt);
+    void PressEq(GPoint pt);
+    void PressXover(GPoint pt);
+    void ReleaseEq();
+    void ReleaseXover(GPoint pt);
+    void AfterStep(int result);
+    void XoverStep(GPoint pt);
+    void UpdateCursor();
+
+    CAudio_Data* Device = nullptr;
+    GraphOwner* Owner = nullptr;
+    int InputIdx = 0;
+    int OutputIdx = 0;
+    int Mode = ModeOverview;
+    CFilter* SelectedFilter = nullptr;
+    int SelectedIdx = 0;
+    bool Hover = false;
+    bool Pending = false;
+    int LastResult = 0;
+    GraphLayout Geometry;
+    GraphFrame Frame;
+    QTimer* NotifyTimer;
+};
