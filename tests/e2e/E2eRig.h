@@ -106,6 +106,9 @@ public:
     quint16 ReconnectPort = 0;
     QString PtyPath;
     std::vector<std::string> Trace;
+    // Known once stopped.
+    int ConnectionsOnTcpPort = 0;
+    int ConnectionsOnReconnectPort = 0;
 
 protected:
     void run() override {
@@ -128,6 +131,8 @@ protected:
         Wake.notify_all();
         if (ok)
             exec();
+        ConnectionsOnTcpPort = server.ConnectionsOnTcpPort();
+        ConnectionsOnReconnectPort = server.ConnectionsOnReconnectPort();
     }
 
 private:

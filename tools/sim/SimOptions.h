@@ -20,6 +20,7 @@ struct SimOptions {
     bool Garbage = false;
     int SilentAfter = -1;
     int DropAfter = -1;  // after answering this many frames, break the link in the middle of a reply
+    bool DropByReset = true;  // TCP: reset the connection rather than close it in order
     double ProgramChangeAfterS = -1;
 };
 

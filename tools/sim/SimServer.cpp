@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int PieceGapMs = 2;
+
 QString Hex(std::span<const std::uint8_t> bytes) {
     QString text;
     for (std::uint8_t b : bytes) {
@@ -37,6 +39,8 @@ CSimServer::CSimServer(CSimDevice& device, SimOptions options, QObject* parent)
     : QObject(parent), Device(device), Options(std::move(options)) {
     Clock.setTimerType(Qt::PreciseTimer);
     connect(&Clock, &QTimer::timeout, this, &CSimServer::Tick);
+    NextPiece.setSingleShot(true);
+    connect(&NextPiece, &QTimer::timeout, this, &CSimServer::Pump);
     PtyPacer.setTimerType(Qt::PreciseTimer);
     connect(&PtyPacer, &QTimer::timeout, this, &CSimServer::WritePty);
     connect(&First, &QTcpServer::newConnection, this, [this] { Accept(First, FirstAccepted); });
@@ -260,10 +264,13 @@ void CSimServer::Pump() {
         BreakMidReply(std::move(reply));
         return;
     }
-    // Split replies leave one piece per tick, so that they arrive apart.
+    // Split replies leave a piece at a time, a little apart, so that they
+    // arrive in separate reads.
     if (Options.SplitSize > 0 && Active != Way::Usb) {
         if (Device.HasOutput())
             ToHost(Device.TakeOutput());
+        if (Device.HasOutput() && !NextPiece.isActive())
+            NextPiece.start(PieceGapMs);
     } else {
         while (Device.HasOutput())
             ToHost(Device.TakeOutput());
@@ -324,7 +331,10 @@ void CSimServer::BreakMidReply(std::vector<std::uint8_t> reply) {
         if (ActiveSocket) {
             ActiveSocket->write(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()));
             ActiveSocket->flush();
-            Reset(ActiveSocket);
+            if (Options.DropByReset)
+                Reset(ActiveSocket);
+            else
+                ActiveSocket->disconnectFromHost();
         }
         break;
     case Way::Pty:

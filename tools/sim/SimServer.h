@@ -69,6 +69,7 @@ private:
     CFrameSplitter TraceIn{CFrameSplitter::Direction::ToDevice};
     CFrameSplitter TraceOut{CFrameSplitter::Direction::FromDevice};
     QTimer Clock;
+    QTimer NextPiece;
     Way Active = Way::None;
     bool Dropped = false;
 

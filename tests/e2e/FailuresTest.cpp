@@ -1,0 +1,186 @@
+// Devices that misbehave: late, choppy, noisy, silent, gone.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "Command.h"
+#include "DeviceRun.h"
+#include "E2eRig.h"
+#include "FrameBuilders.h"
+
+namespace {
+
+// Fast ticks, so that 80 ticks of silence pass in well under a second.
+constexpr int FastTickMs = 5;
+
+DeviceTarget TargetFor(const InProcessSim& sim, Way way) {
+    DeviceTarget t;
+    switch (way) {
+    case Way::Tcp:
+        t.Type = DeviceTarget::Kind::Tcp;
+        t.Host = "127.0.0.1";
+        t.Network.Port = sim.TcpPort;
+        t.Network.ReconnectPort = sim.ReconnectPort;
+        break;
+    case Way::Pty:
+        t.Type = DeviceTarget::Kind::Serial;
+        t.Port = sim.PtyPath;
+        break;
+    case Way::Usb:
+        t.Type = DeviceTarget::Kind::Usb;
+        qputenv(SimUsbSocketVariable, sim.Opts.UsbSocket.toLocal8Bit());
+        break;
+    }
+    // The reconnection's own pauses are wall-clock waits; shortened with the ticks.
+    t.Network.ReconnectPauseMs = 50;
+    t.Network.ReconnectSettleMs = 100;
+    t.TickMs = FastTickMs;
+    return t;
+}
+
+// After any failure the program goes on: a fresh device answers a fresh command.
+void ExpectStillResponsive() {
+    InProcessSim fresh;
+    ASSERT_TRUE(fresh.Start());
+    CtlIo io;
+    EXPECT_EQ(fresh.Ctl(Way::Tcp, {"info", "--tick-ms", "10"}, io), ExitOk) << io.Err;
+}
+
+class NoisyDevice : public ::testing::TestWithParam<Way> {};
+
+TEST_P(NoisyDevice, SplitRepliesAndNoiseBetweenThemChangeNothing) {
+    SimOptions options = InProcessSim::Options();
+    options.SplitSize = 5;
+    options.Garbage = true;
+    InProcessSim sim(options);
+    sim.Device.AllPrograms() = DistinctPrograms();
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    CtlIo io;
+    const std::string out = sim.Path("all.dia");
+    ASSERT_EQ(sim.Ctl(GetParam(), {"read-all", out, "--tick-ms", "20"}, io), ExitOk) << io.Err;
+    sim.Stop();
+    ProgramImages read;
+    ASSERT_TRUE(LoadProgramSetFile(out, read).Ok);
+    EXPECT_EQ(Encoded(read), Encoded(sim.Device.AllPrograms()));
+    EXPECT_EQ(io.Err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoisyDevice, ::testing::Values(Way::Tcp, Way::Pty, Way::Usb),
+                         [](const auto& info) { return std::string(WayName(info.param)); });
+
+struct SilentCase {
+    Way Link;
+    const char* Message;
+    int Sends;  // how often the unanswered frame goes out
+};
+
+class SilentDevice : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(SilentDevice, GetsTheResendsThenTheCloseWithTheLinksMessage) {
+    const SilentCase& c = GetParam();
+    SimOptions options = InProcessSim::Options();
+    options.SilentAfter = 13;  // answers the synchronisation, then hangs
+    InProcessSim sim(options);
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    CtlIo io;
+    DeviceRun run(TargetFor(sim, c.Link), false, io);
+    const int status = run.Run([&] { run.Sess().ReadAllPrograms(); return int{ExitOk}; },
+                               [&] { return run.ProgramSetSaved(); });
+    EXPECT_EQ(status, ExitDevice);
+    EXPECT_EQ(io.Err, std::string(c.Message) + "\n");
+    EXPECT_FALSE(run.Sess().IsOpen());
+    if (c.Link != Way::Usb) {  // a USB close keeps the queue for the next opening
+        EXPECT_TRUE(run.Sess().Command().Queue().Empty());
+    }
+    sim.Stop();
+
+    const auto& frames = sim.Device.ReceivedFrames();
+    ASSERT_EQ(frames.size(), 13u + static_cast<std::size_t>(c.Sends));
+    for (int i = 1; i < c.Sends; ++i)
+        EXPECT_EQ(frames[13 + static_cast<std::size_t>(i)], frames[13]);
+    if (c.Link == Way::Tcp) {
+        // Each time-out reconnects, to the reconnection port, until the fourth.
+        EXPECT_EQ(sim.ConnectionsOnTcpPort, 1);
+        EXPECT_EQ(sim.ConnectionsOnReconnectPort, 3);
+    }
+    ExpectStillResponsive();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SilentDevice,
+                         ::testing::Values(SilentCase{Way::Pty, "Unable to Open COM-Port", 2},
+                                           SilentCase{Way::Tcp, "Unable to Open NetWork", 4},
+                                           SilentCase{Way::Usb, "Unable to Open USB", 2}),
+                         [](const auto& info) { return std::string(WayName(info.param.Link)); });
+
+TEST(SilentDeviceAtTheRealPeriod, IsSentTheHeadAgainAfterFourSecondsAndClosedAfterEight) {
+    SimOptions options = InProcessSim::Options();
+    options.SilentAfter = 13;
+    InProcessSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    CtlIo io;
+    EXPECT_EQ(sim.Ctl(Way::Pty, {"read-all", sim.Path("never.dia")}, io), ExitDevice);
+    EXPECT_EQ(io.Err, "Unable to Open COM-Port\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(sim.Path("never.dia"))));
+    sim.Stop();
+    ASSERT_EQ(sim.Device.ReceivedFrames().size(), 15u);
+    EXPECT_EQ(sim.Device.ReceivedFrames()[13], sim.Device.ReceivedFrames()[14]);
+}
+
+TEST(RefusedConnection, EndsWithTheNetworkMessageAndNothingQueued) {
+    InProcessSim sim;
+    ASSERT_TRUE(sim.Start());
+    DeviceTarget target = TargetFor(sim, Way::Tcp);
+    sim.Stop();  // nobody listens any more
+    CtlIo io;
+    DeviceRun run(target, false, io);
+    EXPECT_EQ(run.Run({}, {}), ExitDevice);
+    EXPECT_EQ(io.Err, "Unable to Open NetWork\n");
+    EXPECT_FALSE(run.Sess().IsOpen());
+    EXPECT_TRUE(run.Sess().Command().Queue().Empty());
+    ExpectStillResponsive();
+}
+
+struct BreakCase {
+    const char* What;
+    Way Link;
+    bool Reset;
+    const char* Message;
+};
+
+class BrokenMidFrame : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(BrokenMidFrame, EndsWithTheLinksMessageAndNothingQueued) {
+    const BreakCase& c = GetParam();
+    SimOptions options = InProcessSim::Options();
+    options.DropAfter = 8;  // half of the first recall reply, then gone
+    options.DropByReset = c.Reset;
+    options.ReconnectPort = -1;  // and no reconnection taken either
+    InProcessSim sim(options);
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    CtlIo io;
+    DeviceRun run(TargetFor(sim, c.Link), false, io);
+    EXPECT_EQ(run.Run({}, {}), ExitDevice);
+    EXPECT_EQ(io.Err, std::string(c.Message) + "\n");
+    EXPECT_FALSE(run.Sess().IsOpen());
+    EXPECT_TRUE(run.Sess().Command().Queue().Empty());
+    ExpectStillResponsive();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BrokenMidFrame,
+                         ::testing::Values(BreakCase{"TcpReset", Way::Tcp, true, "Unable to Open NetWork"},
+                                           BreakCase{"TcpClosed", Way::Tcp, false, "Unable to Open NetWork"},
+                                           BreakCase{"PtyVanished", Way::Pty, true, "Unable to Open COM-Port"}),
+                         [](const auto& info) { return std::string(info.param.What); });
+
+TEST(ProgramChangeAtTheDevice, EndsTheCommandWithoutStoring) {
+    SimOptions options = InProcessSim::Options();
+    InProcessSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    sim.OnSimThread([&](CSimServer&) { sim.Device.ChangeProgramAtNextStatus(3); });
+    CtlIo io;
+    EXPECT_EQ(sim.Ctl(Way::Tcp, {"monitor", "--seconds", "30", "--tick-ms", "10"}, io), ExitDevice);
+    EXPECT_EQ(io.Err, "qb760ctl: the device switched to program 4\n");
+}
+
+}  // namespace
