@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "Audio_Data.h"
 #include "E2eRig.h"
 #include "FrameBuilders.h"
@@ -113,5 +115,48 @@ TEST_P(EveryWay, SetChangesTheLiveProgramAsTheEditorBoxesWould) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, EveryWay, ::testing::Values(Way::Tcp, Way::Pty, Way::Usb),
                          [](const auto& info) { return std::string(WayName(info.param)); });
+
+}  // namespace
+
+namespace {
+
+TEST(SetRefusals, AValueTheEditorBoxWouldRefuseSendsNothingAndIsAUsageError) {
+    InProcessSim sim;
+    ASSERT_TRUE(sim.Start());
+    const std::vector<std::vector<std::string>> refused = {
+        {"Out1", "gain", "13"},             // above +12.0 dB
+        {"CHA", "gain", "loud"},
+        {"Out2", "eq7-gain", "1"},          // no band 7
+        {"Out1", "eq1-type", "Notch"},
+        {"CHA", "limit-attack", "5"},       // the inputs have a gate
+        {"Out3", "gate-release", "2X"},     // the outputs have a limiter
+        {"CHB", "source", "A"},
+        {"Out1", "hp-freq", "30000"},
+        {"Out4", "lp-freq", "10"},
+        {"Out1", "name", "Ninechars"},
+        {"CHA", "eq3-bw", "4"},
+    };
+    for (const auto& change : refused) {
+        CtlIo io;
+        std::vector<std::string> args = {"set"};
+        args.insert(args.end(), change.begin(), change.end());
+        args.insert(args.end(), {"--tick-ms", "10"});
+        EXPECT_EQ(sim.Ctl(Way::Tcp, args, io), ExitUsage) << change[1] << " " << change[2];
+        EXPECT_TRUE(io.Err.rfind("qb760ctl: ", 0) == 0) << io.Err;
+    }
+    sim.Stop();
+    for (const FrameBytes& frame : sim.Device.ReceivedFrames())
+        EXPECT_NE(frame[3], TypeParameter);
+}
+
+TEST(ReadAllFile, ThatCannotBeWrittenIsAFileErrorAndLeavesNothing) {
+    InProcessSim sim;
+    ASSERT_TRUE(sim.Start());
+    CtlIo io;
+    const std::string out = sim.Path("no/such/folder/all.dia");
+    EXPECT_EQ(sim.Ctl(Way::Tcp, {"read-all", out, "--tick-ms", "10"}, io), ExitFile);
+    EXPECT_TRUE(io.Err.rfind("qb760ctl: " + out, 0) == 0) << io.Err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+}
 
 }  // namespace

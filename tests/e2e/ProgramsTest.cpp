@@ -1,0 +1,143 @@
+// qb760-sim and qb760ctl as programs, started the way a user starts them.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "E2eRig.h"
+
+namespace {
+
+QByteArray ReadAll(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Finished {
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+Finished RunCtlProgram(const QStringList& args) {
+    QProcess ctl;
+    ctl.start(QB760_CTL_PROGRAM, args);
+    ctl.waitForFinished(60000);
+    return {ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1, QString::fromUtf8(ctl.readAllStandardOutput()),
+            QString::fromUtf8(ctl.readAllStandardError())};
+}
+
+// qb760-sim in its own process; its announcements on stdout, one a line.
+class SimProgram {
+public:
+    explicit SimProgram(QStringList args) {
+        Sim.start(QB760_SIM_PROGRAM, args);
+        Started = Sim.waitForStarted();
+    }
+    ~SimProgram() {
+        Sim.terminate();
+        if (!Sim.waitForFinished(5000))
+            Sim.kill();
+    }
+    QString Line() {
+        while (!Sim.canReadLine() && Sim.waitForReadyRead(5000)) {
+        }
+        return QString::fromLocal8Bit(Sim.readLine()).trimmed();
+    }
+    QProcess Sim;
+    bool Started = false;
+};
+
+class Programs : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureQtApp(); }
+    QTemporaryDir Folder;
+    std::string Path(const char* name) const { return Folder.filePath(name).toStdString(); }
+};
+
+TEST_F(Programs, ReadAllOfANoisySimulatorGivesBackItsStateFileAndTracesEveryFrame) {
+    const std::string state = Path("state.dia");
+    ASSERT_TRUE(SaveProgramSetFile(state, DistinctPrograms()).Ok);
+    SimProgram sim({"--pty", "--tcp", "127.0.0.1:0", "--reconnect-port", "0", "--state", QString::fromStdString(state),
+                    "--split", "--garbage"});
+    ASSERT_TRUE(sim.Started);
+    const QString pty = sim.Line();  // the path comes first, alone
+    EXPECT_TRUE(pty.startsWith("/dev/pts/")) << pty.toStdString();
+    const QString tcp = sim.Line();
+    ASSERT_TRUE(tcp.startsWith("tcp 127.0.0.1:")) << tcp.toStdString();
+    const QString port = tcp.section(':', 1);
+
+    const std::string out = Path("read.dia");
+    const Finished read = RunCtlProgram({"--tcp", "127.0.0.1:" + port, "--trace", "read-all",
+                                         QString::fromStdString(out), "--tick-ms", "20"});
+    ASSERT_EQ(read.Status, ExitOk) << read.Err.toStdString();
+    EXPECT_EQ(ReadAll(out), ReadAll(state));
+
+    const QStringList trace = read.Err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(trace.isEmpty());
+    EXPECT_EQ(trace.first(), "> FF FF FF 56 00 07 00 00 00 00 00 00 00 00 00 07 F3 AA");
+    const QRegularExpression frame("^[<>] FF FF FF [0-9A-F]{2}( [0-9A-F]{2}){14}(( [0-9A-F]{2}){72})?$");
+    for (const QString& line : trace)
+        EXPECT_TRUE(frame.match(line).hasMatch()) << line.toStdString();
+    EXPECT_EQ(trace.filter(QRegularExpression("^> FF FF FF 57 ")).size(), 36);
+    EXPECT_EQ(trace.filter(QRegularExpression("^< FF FF FF 57 ")).size(), 36);
+
+    const Finished info = RunCtlProgram({"--serial", pty, "info"});
+    ASSERT_EQ(info.Status, ExitOk) << info.Err.toStdString();
+    EXPECT_EQ(info.Out, "device: QB760\nprogram 1: Set1\nprogram 2: Set2\nprogram 3: Set3\nprogram 4: Set4\n"
+                        "program 5: Set5\nprogram 6: Set6\ncurrent program: 1\n");
+}
+
+TEST_F(Programs, PortsListsNameUsbFlagAndDescription) {
+    const Finished ports = RunCtlProgram({"ports"});
+    ASSERT_EQ(ports.Status, ExitOk);
+    for (const QString& line : ports.Out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        EXPECT_TRUE(fields[1] == "usb" || fields[1] == "-");
+    }
+}
+
+TEST_F(Programs, BadCommandLinesAndFilesEndWithTheirOwnStatus) {
+    ASSERT_TRUE(QFile(QString::fromStdString(Path("bad.dia"))).open(QIODevice::WriteOnly));
+    struct Case {
+        QStringList Args;
+        int Status;
+    } const cases[] = {
+        {{"info"}, ExitUsage},  // no link
+        {{"--tcp", "127.0.0.1:notaport", "info"}, ExitUsage},
+        {{"--tcp", "127.0.0.1:1", "read-all"}, ExitUsage},
+        {{"--tcp", "127.0.0.1:1", "store", "p.dat"}, ExitUsage},  // no --program
+        {{"--tcp", "127.0.0.1:1", "store", "p.dat", "--program", "7"}, ExitUsage},
+        {{"--tcp", "127.0.0.1:1", "set", "Out9", "gain", "1"}, ExitUsage},
+        {{"--tcp", "127.0.0.1:1", "set", "Out1", "gain"}, ExitUsage},
+        {{"--tcp", "127.0.0.1:1", "monitor", "--seconds", "soon"}, ExitUsage},
+        {{"--tcp", "127.0.0.1:1", "store", QString::fromStdString(Path("none.dat")), "--program", "1"}, ExitFile},
+        {{"--tcp", "127.0.0.1:1", "send-set", QString::fromStdString(Path("bad.dia"))}, ExitFile},
+    };
+    for (const Case& c : cases) {
+        const Finished f = RunCtlProgram(c.Args);
+        EXPECT_EQ(f.Status, c.Status) << c.Args.join(' ').toStdString() << "\n" << f.Err.toStdString();
+        EXPECT_TRUE(f.Err.startsWith("qb760ctl: ")) << f.Err.toStdString();
+    }
+    struct SimCase {
+        QStringList Args;
+        int Status;
+    } const simCases[] = {
+        {{"--bogus"}, 2},
+        {{"--tcp", "127.0.0.1"}, 2},
+        {{"--state", QString::fromStdString(Path("bad.dia")), "--no-tcp"}, 3},
+    };
+    for (const SimCase& c : simCases) {
+        QProcess sim;
+        sim.start(QB760_SIM_PROGRAM, c.Args);
+        ASSERT_TRUE(sim.waitForFinished(10000)) << c.Args.join(' ').toStdString();
+        EXPECT_EQ(sim.exitCode(), c.Status) << c.Args.join(' ').toStdString();
+        EXPECT_TRUE(sim.readAllStandardError().startsWith("qb760-sim: "));
+    }
+}
+
+}  // namespace
