@@ -14,17 +14,6 @@ namespace {
 // 2.99999... Values strictly between steps still truncate down.
 constexpr double StepTolerance = 1e-6;
 
-// Truncation toward zero that cannot overflow the int conversion.
-int TruncToInt(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
 int TruncSteps(double q) {
     return TruncToInt(q >= 0 ? q + StepTolerance : q - StepTolerance);
 }
@@ -127,10 +116,6 @@ std::array<double, GridPoints> BuildFreqGrid() {
 const std::array<double, GridPoints>& FreqGrid() {
     static const std::array<double, GridPoints> grid = BuildFreqGrid();
     return grid;
-}
-
-int DbToY(double db, int height) {
-    return TruncToInt(height / 60.0 * (20 - db) + 0.5);
 }
 
 int FreqToX(double freq, int width) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,7 @@ inline constexpr int GridPoints = 241;
 const std::array<double, GridPoints>& FreqGrid();
 
 // Graph conversions: +20 dB at the top, -40 dB at the bottom; 20 Hz .. 20 kHz, width div 3 pixels a decade.
-int DbToY(double db, int height);
+// DbToY is inline below: the curves convert every point.
 int FreqToX(double freq, int width);
 double YToDb(int y, int height);
 int XToFreq(int x, int width);
@@ -109,3 +111,16 @@ const char* ShelfSlopeText(int slope);   // "6" / "12"
 const char* XoverSlopeText(int slope);   // "12dB" / "18dB" / "24dB" / "48dB"
 const char* XoverTypeText(int type);     // "L_R" / "Bessel" / "BTWorth"
 const char* BypassText(int bypass);      // "Bypass" / "On"
+
+// Truncation toward zero that cannot overflow the int conversion.
+inline int TruncToInt(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+inline int DbToY(double db, int height) { return TruncToInt(height / 60.0 * (20 - db) + 0.5); }

@@ -42,19 +42,33 @@ void CEQ::SetGraphRect(const GRect& plot) {
 }
 
 void CEQ::SumResponses(ResponseArray& out) const {
+    // A plain sum in filter order at every point. The loop runs over a
+    // multiple of four points and the last one separately, so that the
+    // compiler vectorises it without an epilogue loop; a drag redoes this sum.
+    constexpr std::size_t Even = GridPoints / 4 * 4;
     out = Filters[0].Response();
-    for (int k = 1; k < FilterCount; ++k) {
-        const ResponseArray& r = Filters[static_cast<std::size_t>(k)].Response();
-        for (int i = 0; i < GridPoints; ++i)
-            out[static_cast<std::size_t>(i)] += r[static_cast<std::size_t>(i)];
+    for (std::size_t k = 1; k < FilterCount; ++k) {
+        const double* r = Filters[k].Response().data();
+        double* o = out.data();
+        for (std::size_t i = 0; i < Even; ++i)
+            o[i] += r[i];
+        for (std::size_t i = Even; i < GridPoints; ++i)
+            o[i] += r[i];
     }
 }
 
 void CEQ::ComputeCurve() {
     ResponseArray sum;
     SumResponses(sum);
-    for (int i = 0; i < GridPoints; ++i)
-        Points[static_cast<std::size_t>(i)].Y = DbToY(sum[static_cast<std::size_t>(i)], Height) + 10;
+    // DbToY at every point, written so that it vectorises: the clamps keep
+    // the int conversion defined (NaN goes to the lower bound).
+    const double scale = Height / 60.0;
+    for (std::size_t i = 0; i < GridPoints; ++i) {
+        double y = scale * (20 - sum[i]) + 0.5;
+        y = y > -1e9 ? y : -1e9;
+        y = y < 1e9 ? y : 1e9;
+        Points[i].Y = static_cast<int>(y) + 10;
+    }
 }
 
 void CEQ::CopyFrom(const CEQ& other) {
