@@ -9,13 +9,13 @@
 #include "Link.h"
 
 struct NetworkSettings {
-    quint16 Port = 8899;           // first connection
-    quint16 ReconnectPort = 1200;  // reconnection after a time-out
+    quint16 Port = 8899;          // first connection
+    quint16 ReconnectPort = 1200; // reconnection after a time-out
     // A connection attempt that has neither succeeded nor failed by then has
     // failed; the system's own limit is minutes.
     int ConnectTimeoutMs = 5000;
     int ReconnectPauseMs = 500;   // after closing, before connecting again
-    int ReconnectSettleMs = 1000;  // after reconnecting, before reporting success
+    int ReconnectSettleMs = 1000; // after reconnecting, before reporting success
 };
 
 // The network link, a TCP client of the device. Nothing here blocks: opening

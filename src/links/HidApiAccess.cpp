@@ -56,9 +56,11 @@ private:
     hid_device* Device = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<HidAccess> MakeHidApiAccess() { return std::make_unique<HidApiAccess>(); }
+std::unique_ptr<HidAccess> MakeHidApiAccess() {
+    return std::make_unique<HidApiAccess>();
+}
 
 std::unique_ptr<HidAccess> MakeDefaultHidAccess() {
     const char* socketPath = std::getenv(SimUsbSocketVariable);

@@ -38,7 +38,8 @@ PortListChoice FillPortList(const std::vector<SerialPortEntry>& ports, const QSt
         choice.PortName = NoPortEntry;
         return choice;
     }
-    if (const qsizetype exact = choice.Entries.indexOf(rememberedPort); exact >= 0 && !rememberedPort.isEmpty()) {
+    if (const qsizetype exact = choice.Entries.indexOf(rememberedPort);
+        exact >= 0 && !rememberedPort.isEmpty()) {
         choice.Selected = static_cast<int>(exact);
         choice.PortName = rememberedPort;
         return choice;

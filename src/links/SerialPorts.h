@@ -6,9 +6,9 @@
 
 // One serial port as the Connect dialog and `qb760ctl ports` list it.
 struct SerialPortEntry {
-    QString PortName;    // what the list shows and what is opened, e.g. ttyUSB0
-    QString DevicePath;  // e.g. /dev/ttyUSB0
-    bool IsUsb = false;  // provided by a USB adapter
+    QString PortName;   // what the list shows and what is opened, e.g. ttyUSB0
+    QString DevicePath; // e.g. /dev/ttyUSB0
+    bool IsUsb = false; // provided by a USB adapter
     QString Description;
 };
 

@@ -31,7 +31,8 @@ public:
     // Every frame written or received, whole (USB chunks are joined again).
     using TraceFunction = std::function<void(bool sent, std::span<const std::uint8_t> frame)>;
 
-    SessionDriver(Session& session, SessionHost& host, DriverSettings settings = {}, QObject* parent = nullptr);
+    SessionDriver(Session& session, SessionHost& host, DriverSettings settings = {},
+                  QObject* parent = nullptr);
     ~SessionDriver() override;
 
     // Each ends with Opened; a failure has shown its message through the host.

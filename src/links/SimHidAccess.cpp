@@ -40,7 +40,8 @@ public:
     }
 
     bool Write(std::span<const std::uint8_t> report) override {
-        return Fd >= 0 && send(Fd, report.data(), report.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(report.size());
+        return Fd >= 0 &&
+               send(Fd, report.data(), report.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(report.size());
     }
 
     int Read(std::span<std::uint8_t> data, int timeoutMs) override {
@@ -106,7 +107,7 @@ private:
     int Fd = -1;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<HidAccess> MakeSimHidAccess(const std::string& socketPath) {
     return std::make_unique<SimHidAccess>(socketPath);

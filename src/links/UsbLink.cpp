@@ -9,7 +9,9 @@
 CUsbLink::CUsbLink(std::unique_ptr<HidAccess> access, QObject* parent)
     : QObject(parent), Access(std::move(access)) {}
 
-CUsbLink::~CUsbLink() { Close(); }
+CUsbLink::~CUsbLink() {
+    Close();
+}
 
 bool CUsbLink::IsQb760(const HidDeviceInfo& device) {
     return device.VendorId == VendorId && device.ProductId == ProductId && device.Release == Release;
@@ -73,7 +75,8 @@ void CUsbLink::ReaderLoop(quint64 generation) {
             continue;
         if (n < 0) {
             // Reading a removed device fails at once, again and again.
-            QMetaObject::invokeMethod(this, [this, generation] { Gone(generation); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, generation] { Gone(generation); }, Qt::QueuedConnection);
             return;
         }
         const QByteArray data(reinterpret_cast<const char*>(buffer.data()), std::min(n, ReportDataLength));

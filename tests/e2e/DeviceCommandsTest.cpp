@@ -52,7 +52,8 @@ TEST_P(EveryWay, ReadAllWritesTheDevicesSixPrograms) {
     const auto got = Encoded(read);
     const auto want = Encoded(Sim.Device.AllPrograms());
     const std::size_t at = FirstDifference(got, want);
-    EXPECT_EQ(got, want) << "first difference at byte " << at << ": " << int(got[at]) << " vs " << int(want[at]);
+    EXPECT_EQ(got, want) << "first difference at byte " << at << ": " << int(got[at]) << " vs "
+                         << int(want[at]);
 }
 
 TEST_P(EveryWay, StoreMakesTheDevicesProgramEqualToTheFile) {
@@ -60,12 +61,13 @@ TEST_P(EveryWay, StoreMakesTheDevicesProgramEqualToTheFile) {
     const std::string file = Sim.Path("p.dat");
     ASSERT_TRUE(SaveProgramFile(file, image).Ok);
     ASSERT_TRUE(Sim.Start()) << Sim.Error.toStdString();
-    ASSERT_EQ(Sim.Ctl(GetParam(), {"store", file, "--program", "5", "--tick-ms", "20"}, Io), ExitOk) << Io.Err;
+    ASSERT_EQ(Sim.Ctl(GetParam(), {"store", file, "--program", "5", "--tick-ms", "20"}, Io), ExitOk)
+        << Io.Err;
     Sim.Stop();
     EXPECT_EQ(Encoded(Sim.Device.Program(4)), Encoded(image));
     EXPECT_EQ(Sim.Device.Name(4), "Set4");
     const CSimDevice untouched;
-    EXPECT_EQ(Encoded(Sim.Device.Program(3)), Encoded(untouched.Program(3)));  // no other program touched
+    EXPECT_EQ(Encoded(Sim.Device.Program(3)), Encoded(untouched.Program(3))); // no other program touched
 }
 
 TEST_P(EveryWay, SendSetMakesTheDevicesProgramsEqualToTheFileButKeepsTheirNames) {
@@ -84,9 +86,9 @@ TEST_P(EveryWay, SendSetMakesTheDevicesProgramsEqualToTheFileButKeepsTheirNames)
 TEST_P(EveryWay, SetChangesTheLiveProgramAsTheEditorBoxesWould) {
     ASSERT_TRUE(Sim.Start()) << Sim.Error.toStdString();
     ASSERT_EQ(Sim.Ctl(GetParam(),
-                      {"set", "Out1", "gain", "-3.0", "mute", "on", "name", "Main", "eq2-gain", "6", "eq2-freq",
-                       "1000", "eq2-bw", "0.5", "hp-freq", "8000", "hp-align", "L_R", "limit-release", "16X",
-                       "--tick-ms", "20"},
+                      {"set",      "Out1", "gain",          "-3.0", "mute",      "on",  "name",    "Main",
+                       "eq2-gain", "6",    "eq2-freq",      "1000", "eq2-bw",    "0.5", "hp-freq", "8000",
+                       "hp-align", "L_R",  "limit-release", "16X",  "--tick-ms", "20"},
                       Io),
               ExitOk)
         << Io.Err;
@@ -116,7 +118,7 @@ TEST_P(EveryWay, SetChangesTheLiveProgramAsTheEditorBoxesWould) {
 INSTANTIATE_TEST_SUITE_P(Ways, EveryWay, ::testing::Values(Way::Tcp, Way::Pty, Way::Usb),
                          [](const auto& info) { return std::string(WayName(info.param)); });
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -124,17 +126,12 @@ TEST(SetRefusals, AValueTheEditorBoxWouldRefuseSendsNothingAndIsAUsageError) {
     InProcessSim sim;
     ASSERT_TRUE(sim.Start());
     const std::vector<std::vector<std::string>> refused = {
-        {"Out1", "gain", "13"},             // above +12.0 dB
-        {"CHA", "gain", "loud"},
-        {"Out2", "eq7-gain", "1"},          // no band 7
-        {"Out1", "eq1-type", "Notch"},
-        {"CHA", "limit-attack", "5"},       // the inputs have a gate
-        {"Out3", "gate-release", "2X"},     // the outputs have a limiter
-        {"CHB", "source", "A"},
-        {"Out1", "hp-freq", "30000"},
-        {"Out4", "lp-freq", "10"},
-        {"Out1", "name", "Ninechars"},
-        {"CHA", "eq3-bw", "4"},
+        {"Out1", "gain", "13"},                                       // above +12.0 dB
+        {"CHA", "gain", "loud"},        {"Out2", "eq7-gain", "1"},    // no band 7
+        {"Out1", "eq1-type", "Notch"},  {"CHA", "limit-attack", "5"}, // the inputs have a gate
+        {"Out3", "gate-release", "2X"},                               // the outputs have a limiter
+        {"CHB", "source", "A"},         {"Out1", "hp-freq", "30000"}, {"Out4", "lp-freq", "10"},
+        {"Out1", "name", "Ninechars"},  {"CHA", "eq3-bw", "4"},
     };
     for (const auto& change : refused) {
         CtlIo io;
@@ -159,4 +156,4 @@ TEST(ReadAllFile, ThatCannotBeWrittenIsAFileErrorAndLeavesNothing) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
 }
 
-}  // namespace
+} // namespace

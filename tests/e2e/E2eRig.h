@@ -22,9 +22,12 @@ enum class Way { Tcp, Pty, Usb };
 
 inline const char* WayName(Way way) {
     switch (way) {
-    case Way::Tcp: return "Tcp";
-    case Way::Pty: return "Pty";
-    case Way::Usb: return "Usb";
+    case Way::Tcp:
+        return "Tcp";
+    case Way::Pty:
+        return "Pty";
+    case Way::Usb:
+        return "Usb";
     }
     return "?";
 }
@@ -68,7 +71,8 @@ public:
     }
     // Runs `action` on the device's thread while it serves.
     void OnSimThread(const std::function<void(CSimServer&)>& action) {
-        QMetaObject::invokeMethod(Anchor, [&] { action(*Server); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            Anchor, [&] { action(*Server); }, Qt::BlockingQueuedConnection);
     }
 
     // The LINK arguments of qb760ctl for a way.
@@ -208,4 +212,6 @@ inline std::vector<std::uint8_t> Encoded(const ProgramImages& set) {
     return EncodeProgramSet(stored);
 }
 
-inline std::vector<std::uint8_t> Encoded(const CAudio_Data& image) { return EncodeProgram(Settled(image)); }
+inline std::vector<std::uint8_t> Encoded(const CAudio_Data& image) {
+    return EncodeProgram(Settled(image));
+}

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, NoisyDevice, ::testing::Values(Way::Tcp, Way::Pty
 struct SilentCase {
     Way Link;
     const char* Message;
-    int Sends;  // how often the unanswered frame goes out
+    int Sends; // how often the unanswered frame goes out
 };
 
 class SilentDevice : public ::testing::TestWithParam<SilentCase> {};
@@ -80,17 +80,21 @@ class SilentDevice : public ::testing::TestWithParam<SilentCase> {};
 TEST_P(SilentDevice, GetsTheResendsThenTheCloseWithTheLinksMessage) {
     const SilentCase& c = GetParam();
     SimOptions options = InProcessSim::Options();
-    options.SilentAfter = 13;  // answers the synchronisation, then hangs
+    options.SilentAfter = 13; // answers the synchronisation, then hangs
     InProcessSim sim(options);
     ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
     CtlIo io;
     DeviceRun run(TargetFor(sim, c.Link), false, io);
-    const int status = run.Run([&] { run.Sess().ReadAllPrograms(); return int{ExitOk}; },
-                               [&] { return run.ProgramSetSaved(); });
+    const int status = run.Run(
+        [&] {
+            run.Sess().ReadAllPrograms();
+            return int{ExitOk};
+        },
+        [&] { return run.ProgramSetSaved(); });
     EXPECT_EQ(status, ExitDevice);
     EXPECT_EQ(io.Err, std::string(c.Message) + "\n");
     EXPECT_FALSE(run.Sess().IsOpen());
-    if (c.Link != Way::Usb) {  // a USB close keeps the queue for the next opening
+    if (c.Link != Way::Usb) { // a USB close keeps the queue for the next opening
         EXPECT_TRUE(run.Sess().Command().Queue().Empty());
     }
     sim.Stop();
@@ -131,7 +135,7 @@ TEST(RefusedConnection, EndsWithTheNetworkMessageAndNothingQueued) {
     InProcessSim sim;
     ASSERT_TRUE(sim.Start());
     DeviceTarget target = TargetFor(sim, Way::Tcp);
-    sim.Stop();  // nobody listens any more
+    sim.Stop(); // nobody listens any more
     CtlIo io;
     DeviceRun run(target, false, io);
     EXPECT_EQ(run.Run({}, {}), ExitDevice);
@@ -153,9 +157,9 @@ class BrokenMidFrame : public ::testing::TestWithParam<BreakCase> {};
 TEST_P(BrokenMidFrame, EndsWithTheLinksMessageAndNothingQueued) {
     const BreakCase& c = GetParam();
     SimOptions options = InProcessSim::Options();
-    options.DropAfter = 8;  // half of the first recall reply, then gone
+    options.DropAfter = 8; // half of the first recall reply, then gone
     options.DropByReset = c.Reset;
-    options.ReconnectPort = -1;  // and no reconnection taken either
+    options.ReconnectPort = -1; // and no reconnection taken either
     InProcessSim sim(options);
     ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
     CtlIo io;
@@ -170,7 +174,8 @@ TEST_P(BrokenMidFrame, EndsWithTheLinksMessageAndNothingQueued) {
 INSTANTIATE_TEST_SUITE_P(Links, BrokenMidFrame,
                          ::testing::Values(BreakCase{"TcpReset", Way::Tcp, true, "Unable to Open NetWork"},
                                            BreakCase{"TcpClosed", Way::Tcp, false, "Unable to Open NetWork"},
-                                           BreakCase{"PtyVanished", Way::Pty, true, "Unable to Open COM-Port"}),
+                                           BreakCase{"PtyVanished", Way::Pty, true,
+                                                     "Unable to Open COM-Port"}),
                          [](const auto& info) { return std::string(info.param.What); });
 
 TEST(ProgramChangeAtTheDevice, EndsTheCommandWithoutStoring) {
@@ -183,4 +188,4 @@ TEST(ProgramChangeAtTheDevice, EndsTheCommandWithoutStoring) {
     EXPECT_EQ(io.Err, "qb760ctl: the device switched to program 4\n");
 }
 
-}  // namespace
+} // namespace

@@ -77,8 +77,9 @@ TEST(Pacing, ReadAllOverATerminalAt9600Baud) {
     ASSERT_TRUE(LoadProgramSetFile(out, read).Ok);
     EXPECT_EQ(Encoded(read), Encoded(sim.Device.AllPrograms()));
     RecordProperty("ReadAllMs", static_cast<int>(readMs));
-    std::printf("read-all over a 9600 baud terminal: %lld ticks, %lld ms (wire minimum 4725 ms, pacing 7200 ms)\n",
-                readTicks, static_cast<long long>(readMs));
+    std::printf(
+        "read-all over a 9600 baud terminal: %lld ticks, %lld ms (wire minimum 4725 ms, pacing 7200 ms)\n",
+        readTicks, static_cast<long long>(readMs));
 }
 
-}  // namespace
+} // namespace

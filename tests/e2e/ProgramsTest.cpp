@@ -26,8 +26,8 @@ Finished RunCtlProgram(const QStringList& args) {
     QProcess ctl;
     ctl.start(QB760_CTL_PROGRAM, args);
     ctl.waitForFinished(60000);
-    return {ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1, QString::fromUtf8(ctl.readAllStandardOutput()),
-            QString::fromUtf8(ctl.readAllStandardError())};
+    return {ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1,
+            QString::fromUtf8(ctl.readAllStandardOutput()), QString::fromUtf8(ctl.readAllStandardError())};
 }
 
 // qb760-sim in its own process; its announcements on stdout, one a line.
@@ -61,10 +61,10 @@ protected:
 TEST_F(Programs, ReadAllOfANoisySimulatorGivesBackItsStateFileAndTracesEveryFrame) {
     const std::string state = Path("state.dia");
     ASSERT_TRUE(SaveProgramSetFile(state, DistinctPrograms()).Ok);
-    SimProgram sim({"--pty", "--tcp", "127.0.0.1:0", "--reconnect-port", "0", "--state", QString::fromStdString(state),
-                    "--split", "--garbage"});
+    SimProgram sim({"--pty", "--tcp", "127.0.0.1:0", "--reconnect-port", "0", "--state",
+                    QString::fromStdString(state), "--split", "--garbage"});
     ASSERT_TRUE(sim.Started);
-    const QString pty = sim.Line();  // the path comes first, alone
+    const QString pty = sim.Line(); // the path comes first, alone
     EXPECT_TRUE(pty.startsWith("/dev/pts/")) << pty.toStdString();
     const QString tcp = sim.Line();
     ASSERT_TRUE(tcp.startsWith("tcp 127.0.0.1:")) << tcp.toStdString();
@@ -107,15 +107,16 @@ TEST_F(Programs, BadCommandLinesAndFilesEndWithTheirOwnStatus) {
         QStringList Args;
         int Status;
     } const cases[] = {
-        {{"info"}, ExitUsage},  // no link
+        {{"info"}, ExitUsage}, // no link
         {{"--tcp", "127.0.0.1:notaport", "info"}, ExitUsage},
         {{"--tcp", "127.0.0.1:1", "read-all"}, ExitUsage},
-        {{"--tcp", "127.0.0.1:1", "store", "p.dat"}, ExitUsage},  // no --program
+        {{"--tcp", "127.0.0.1:1", "store", "p.dat"}, ExitUsage}, // no --program
         {{"--tcp", "127.0.0.1:1", "store", "p.dat", "--program", "7"}, ExitUsage},
         {{"--tcp", "127.0.0.1:1", "set", "Out9", "gain", "1"}, ExitUsage},
         {{"--tcp", "127.0.0.1:1", "set", "Out1", "gain"}, ExitUsage},
         {{"--tcp", "127.0.0.1:1", "monitor", "--seconds", "soon"}, ExitUsage},
-        {{"--tcp", "127.0.0.1:1", "store", QString::fromStdString(Path("none.dat")), "--program", "1"}, ExitFile},
+        {{"--tcp", "127.0.0.1:1", "store", QString::fromStdString(Path("none.dat")), "--program", "1"},
+         ExitFile},
         {{"--tcp", "127.0.0.1:1", "send-set", QString::fromStdString(Path("bad.dia"))}, ExitFile},
     };
     for (const Case& c : cases) {
@@ -140,4 +141,4 @@ TEST_F(Programs, BadCommandLinesAndFilesEndWithTheirOwnStatus) {
     }
 }
 
-}  // namespace
+} // namespace

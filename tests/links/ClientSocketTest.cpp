@@ -70,7 +70,7 @@ TEST_F(NetworkLink, ConnectsToTheFirstPortWithoutNagleAndCarriesBytesBothWays) {
     QSignalSpy opened(&link, &CClientSocket::Opened);
     QSignalSpy received(&link, &CClientSocket::BytesReceived);
     link.Open("127.0.0.1");
-    EXPECT_TRUE(opened.isEmpty());  // never decided inside the call
+    EXPECT_TRUE(opened.isEmpty()); // never decided inside the call
     ASSERT_TRUE(RunUntil([&] { return !opened.isEmpty(); }));
     EXPECT_TRUE(opened.first().at(0).toBool());
     EXPECT_EQ(link.PeerPort(), device.Port());
@@ -80,7 +80,8 @@ TEST_F(NetworkLink, ConnectsToTheFirstPortWithoutNagleAndCarriesBytesBothWays) {
     ASSERT_NE(peer, nullptr);
     int nodelay = 0;
     socklen_t size = sizeof nodelay;
-    ASSERT_EQ(getsockopt(static_cast<int>(link.SocketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &nodelay, &size), 0);
+    ASSERT_EQ(
+        getsockopt(static_cast<int>(link.SocketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &nodelay, &size), 0);
     EXPECT_NE(nodelay, 0);
 
     const FrameBytes poll = BuildStatusPoll();
@@ -131,7 +132,8 @@ TEST_F(NetworkLink, ReconnectionClosesFirstThenConnectsToTheReconnectionPort) {
     bool firstSawClose = false;
     bool closedBeforeReconnecting = false;
     QObject::connect(first, &QTcpSocket::disconnected, [&] { firstSawClose = true; });
-    QObject::connect(&again.Server, &QTcpServer::newConnection, [&] { closedBeforeReconnecting = firstSawClose; });
+    QObject::connect(&again.Server, &QTcpServer::newConnection,
+                     [&] { closedBeforeReconnecting = firstSawClose; });
     link.StartReconnect();
     EXPECT_TRUE(reconnected.isEmpty());
     ASSERT_TRUE(RunUntil([&] { return !reconnected.isEmpty(); }));
@@ -140,7 +142,7 @@ TEST_F(NetworkLink, ReconnectionClosesFirstThenConnectsToTheReconnectionPort) {
     EXPECT_EQ(link.PeerPort(), again.Port());
     QTcpSocket* second = again.Next();
     ASSERT_NE(second, nullptr);
-    EXPECT_FALSE(device.Server.hasPendingConnections());  // the first port is not tried again
+    EXPECT_FALSE(device.Server.hasPendingConnections()); // the first port is not tried again
 
     ASSERT_TRUE(link.Write(BuildStatusPoll()));
     ASSERT_TRUE(RunUntil([&] { return second->bytesAvailable() >= ShortFrameLength; }));
@@ -157,7 +159,7 @@ TEST_F(NetworkLink, AReconnectionNobodyAcceptsReportsFailure) {
     ASSERT_TRUE(RunUntil([&] { return !reconnected.isEmpty(); }));
     EXPECT_FALSE(reconnected.first().at(0).toBool());
     EXPECT_FALSE(link.IsConnected());
-    EXPECT_EQ(opened.size(), 1);  // a failed reconnection is not a failed open
+    EXPECT_EQ(opened.size(), 1); // a failed reconnection is not a failed open
 }
 
 TEST_F(NetworkLink, ClosingDuringAReconnectionCancelsIt) {
@@ -176,4 +178,4 @@ TEST_F(NetworkLink, ClosingDuringAReconnectionCancelsIt) {
     EXPECT_FALSE(link.IsConnected());
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@ FrameBytes Ack() {
 FrameBytes ChannelReply() {
     std::uint8_t payload[80];
     for (int i = 0; i < 80; ++i)
-        payload[i] = static_cast<std::uint8_t>(i == 0 ? 0xFF : i);  // a lone 0xFF inside the payload
+        payload[i] = static_cast<std::uint8_t>(i == 0 ? 0xFF : i); // a lone 0xFF inside the payload
     return MakeFrame(TypeUpload, 3, 2, payload, LongFrameLength);
 }
 
@@ -26,7 +26,8 @@ FrameBytes Join(std::initializer_list<FrameBytes> parts) {
 }
 
 TEST(FrameSplitter, FindsWholeFramesWhateverTheCutsAndTheBytesBetween) {
-    const FrameBytes noise = {0x00, 0x12, 0xFF, 0xFF, 0x99, 0xFF, 0xFF, 0xFF, 0x42};  // unknown type after a sync
+    const FrameBytes noise = {0x00, 0x12, 0xFF, 0xFF, 0x99,
+                              0xFF, 0xFF, 0xFF, 0x42}; // unknown type after a sync
     const FrameBytes stream = Join({noise, Ack(), FrameBytes(38, 0), ChannelReply(), noise, Ack()});
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, stream.size()}) {
         CFrameSplitter splitter(CFrameSplitter::Direction::FromDevice);
@@ -45,7 +46,7 @@ TEST(FrameSplitter, FindsWholeFramesWhateverTheCutsAndTheBytesBetween) {
 
 TEST(FrameSplitter, UsesTheLengthsOfItsDirectionAndDropsAFrameWithoutItsEndMarker) {
     const FrameBytes poll = BuildStatusPoll();
-    const FrameBytes store = Join({{0xFF, 0xFF, 0xFF, TypeStore}, FrameBytes(86, 1)});  // no 0xAA at the end
+    const FrameBytes store = Join({{0xFF, 0xFF, 0xFF, TypeStore}, FrameBytes(86, 1)}); // no 0xAA at the end
     CFrameSplitter toDevice(CFrameSplitter::Direction::ToDevice);
     EXPECT_TRUE(toDevice.Feed(store).empty());
     const auto frames = toDevice.Feed(poll);
@@ -56,4 +57,4 @@ TEST(FrameSplitter, UsesTheLengthsOfItsDirectionAndDropsAFrameWithoutItsEndMarke
     EXPECT_TRUE(fromDevice.Feed(Join({store, Ack()})).size() == 1u);
 }
 
-}  // namespace
+} // namespace

@@ -45,7 +45,9 @@ public:
         }
         return bytes;
     }
-    void Write(const std::vector<std::uint8_t>& bytes) { ASSERT_EQ(::write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void Write(const std::vector<std::uint8_t>& bytes) {
+        ASSERT_EQ(::write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     int Master = -1;
     QString SlavePath;
@@ -66,7 +68,7 @@ TEST_F(SerialLink, OpensAt9600Baud8N1WithoutFlowControl) {
     ASSERT_TRUE(Serial.Open(Pty.SlavePath, message));
     EXPECT_TRUE(message.isEmpty());
     termios t{};
-    ASSERT_EQ(tcgetattr(Pty.Master, &t), 0);  // a pseudo-terminal's master reports its slave's settings
+    ASSERT_EQ(tcgetattr(Pty.Master, &t), 0); // a pseudo-terminal's master reports its slave's settings
     EXPECT_EQ(cfgetospeed(&t), B9600);
     EXPECT_EQ(cfgetispeed(&t), B9600);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -95,7 +97,8 @@ TEST_F(SerialLink, CarriesFramesBothWaysUnchanged) {
             got += received.first().at(0).toByteArray();
         return got.size() >= static_cast<qsizetype>(reply.size());
     }));
-    EXPECT_EQ(got, QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size())));
+    EXPECT_EQ(got,
+              QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size())));
 }
 
 TEST_F(SerialLink, AVanishedPortIsClosedOnceWithTheProgramsMessage) {
@@ -112,7 +115,7 @@ TEST_F(SerialLink, AVanishedPortIsClosedOnceWithTheProgramsMessage) {
     EXPECT_EQ(closed.size(), 1);
     EXPECT_TRUE(received.isEmpty());
     EXPECT_FALSE(Serial.Write(BuildStatusPoll()));
-    Serial.Close();  // harmless on a closed port
+    Serial.Close(); // harmless on a closed port
 }
 
 TEST_F(SerialLink, APortThatCannotBeOpenedGivesTheOpenMessageAndStaysClosed) {
@@ -122,7 +125,7 @@ TEST_F(SerialLink, APortThatCannotBeOpenedGivesTheOpenMessageAndStaysClosed) {
         EXPECT_FALSE(Serial.Open(port, message)) << port.toStdString();
         EXPECT_FALSE(Serial.IsOpen());
         if (port.endsWith("null"))
-            continue;  // opens, but is no terminal: refused settings say nothing
+            continue; // opens, but is no terminal: refused settings say nothing
         EXPECT_EQ(message, QString("Unable to open COM-port"));
     }
     EXPECT_FALSE(Serial.Write(BuildStatusPoll()));
@@ -139,4 +142,4 @@ TEST_F(SerialLink, ReopeningClosesThePortFirst) {
     EXPECT_EQ(other.Read(frame.size()), frame);
 }
 
-}  // namespace
+} // namespace

@@ -55,7 +55,8 @@ public:
     int Read(std::span<std::uint8_t> data, int timeoutMs) override {
         std::unique_lock g(Hid->Lock);
         Hid->ReaderThread = QThread::currentThreadId();
-        Hid->Wake.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return Hid->Gone || !Hid->Inbox.empty(); });
+        Hid->Wake.wait_for(g, std::chrono::milliseconds(timeoutMs),
+                           [&] { return Hid->Gone || !Hid->Inbox.empty(); });
         if (Hid->Gone)
             return -1;
         if (Hid->Inbox.empty())
@@ -87,7 +88,7 @@ TEST_F(UsbLinkTest, OpensOnlyTheDeviceWithAllThreeIds) {
         std::string Path;
     } const cases[] = {
         {{Qb760}, true, "/dev/hidraw7"},
-        {{{"/dev/hidraw1", 0x0483, 0x5750, 0x0201}}, false, ""},  // another release
+        {{{"/dev/hidraw1", 0x0483, 0x5750, 0x0201}}, false, ""}, // another release
         {{{"/dev/hidraw1", 0x0483, 0x5751, 0x0200}}, false, ""},
         {{{"/dev/hidraw1", 0x0484, 0x5750, 0x0200}}, false, ""},
         {{{"/dev/hidraw1", 0x0483, 0x5750, 0x0100}, Qb760}, true, "/dev/hidraw7"},
@@ -135,9 +136,11 @@ TEST_F(UsbLinkTest, WritesEachChunkAsOneZeroFilledReportWithReportIdZero) {
     }
     EXPECT_TRUE(std::equal(longFrame.begin(), longFrame.begin() + 64, Hid->Written[0].begin() + 1));
     EXPECT_TRUE(std::equal(longFrame.begin() + 64, longFrame.end(), Hid->Written[1].begin() + 1));
-    EXPECT_TRUE(std::all_of(Hid->Written[1].begin() + 27, Hid->Written[1].end(), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(Hid->Written[1].begin() + 27, Hid->Written[1].end(), [](auto b) { return b == 0; }));
     EXPECT_TRUE(std::equal(store.begin(), store.end(), Hid->Written[2].begin() + 1));
-    EXPECT_TRUE(std::all_of(Hid->Written[2].begin() + 19, Hid->Written[2].end(), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(Hid->Written[2].begin() + 19, Hid->Written[2].end(), [](auto b) { return b == 0; }));
 }
 
 TEST_F(UsbLinkTest, HandsEachReportToTheOwningThreadAndDropsThoseAfterClosing) {
@@ -189,4 +192,4 @@ TEST_F(UsbLinkTest, AnUnpluggedDeviceClosesTheLinkOnce) {
     EXPECT_EQ(closed.size(), 1);
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,7 @@ namespace {
 // What follows the command word: its own options and its positional arguments.
 struct DeviceArgs {
     std::vector<std::string> Positional;
-    int Program = 0;  // 1..6 as the user counts; 0 when not given
+    int Program = 0; // 1..6 as the user counts; 0 when not given
     double Seconds = 5;
     int ReconnectPort = -1;
     int TickMs = 0;
@@ -247,7 +247,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
     return Usage(io, "unknown command " + command);
 }
 
-}  // namespace
+} // namespace
 
 bool IsDeviceCommand(const std::string& command) {
     return command == "ports" || command == "info" || command == "read-all" || command == "store" ||

@@ -23,9 +23,10 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
-DeviceRun::DeviceRun(const DeviceTarget& target, bool trace, CtlIo& io) : Target(target), Io(io), Trace(trace) {
+DeviceRun::DeviceRun(const DeviceTarget& target, bool trace, CtlIo& io)
+    : Target(target), Io(io), Trace(trace) {
     S = std::make_unique<Session>(St, *this, Image, Programs);
 }
 
@@ -75,7 +76,7 @@ int DeviceRun::Run(const std::function<int()>& start, const std::function<bool()
     QObject::connect(Drv.get(), &SessionDriver::Activity, &loop, [this] { Check(); });
     QObject::connect(Drv.get(), &SessionDriver::Opened, &loop, [this](bool ok) {
         if (!ok)
-            Fail({});  // the driver has shown why
+            Fail({}); // the driver has shown why
     });
 
     switch (Target.Type) {
@@ -111,7 +112,8 @@ bool DeviceRun::Settled() const {
     }
     if (!queue.Empty()) {
         const CSendData& head = queue.Head();
-        const bool waiting = St.LinkIsUsb ? head.SentOffset > 0 && !head.Answered : !head.Ready || head.Ticks > 0;
+        const bool waiting =
+            St.LinkIsUsb ? head.SentOffset > 0 && !head.Answered : !head.Ready || head.Ticks > 0;
         if (waiting)
             return false;
     }
@@ -157,9 +159,13 @@ void DeviceRun::Fail(const std::string& message, int status) {
         Quit();
 }
 
-void DeviceRun::NamesArrived(const std::array<std::string, NameCount>&) { NamesIn = true; }
+void DeviceRun::NamesArrived(const std::array<std::string, NameCount>&) {
+    NamesIn = true;
+}
 
-void DeviceRun::ProgramRecalled(int) { ProgramIn = true; }
+void DeviceRun::ProgramRecalled(int) {
+    ProgramIn = true;
+}
 
 bool DeviceRun::SaveProgramSet() {
     if (SetPath.empty())
@@ -193,11 +199,13 @@ void DeviceRun::ShowNotice(NoticeKind) {
     S->NoticeClosed(true);
 }
 
-void DeviceRun::ShowMessage(std::string_view text) { Io.Err += std::string(text) + "\n"; }
+void DeviceRun::ShowMessage(std::string_view text) {
+    Io.Err += std::string(text) + "\n";
+}
 
 void DeviceRun::LinkClosed() {
     if (Drv)
         Drv->LinkClosed();
     if (!Closing)
-        Fail({});  // the message follows from the session
+        Fail({}); // the message follows from the session
 }

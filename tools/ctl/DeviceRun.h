@@ -15,10 +15,10 @@
 // Where a device command goes, taken from the command line.
 struct DeviceTarget {
     enum class Kind { Tcp, Serial, Usb, Demo } Type = Kind::Tcp;
-    QString Host;  // Tcp
-    QString Port;  // Serial
+    QString Host; // Tcp
+    QString Port; // Serial
     NetworkSettings Network;
-    int TickMs = 0;  // 0: the link's own period
+    int TickMs = 0; // 0: the link's own period
 };
 
 // One session, one link and the host answers of qb760ctl: messages go to

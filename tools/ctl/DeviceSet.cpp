@@ -14,8 +14,7 @@ std::string Lower(std::string text) {
 }
 
 // Index of `value` among `names` (case-insensitive), or -1.
-template <std::size_t N>
-int Choice(const std::string& value, const std::array<const char*, N>& names) {
+template <std::size_t N> int Choice(const std::string& value, const std::array<const char*, N>& names) {
     for (std::size_t i = 0; i < N; ++i) {
         if (Lower(value) == Lower(names[i]))
             return static_cast<int>(i);
@@ -23,8 +22,7 @@ int Choice(const std::string& value, const std::array<const char*, N>& names) {
     return -1;
 }
 
-template <std::size_t N>
-std::string Choices(const std::array<const char*, N>& names) {
+template <std::size_t N> std::string Choices(const std::array<const char*, N>& names) {
     std::string text;
     for (const char* n : names)
         text += (text.empty() ? "" : "|") + std::string(n);
@@ -45,7 +43,9 @@ bool Typed(const ParseResult& r, const SetRequest& q, int& code, std::string& er
     return true;
 }
 
-bool IsInput(int channel) { return channel < CAudio_Data::InputCount(); }
+bool IsInput(int channel) {
+    return channel < CAudio_Data::InputCount();
+}
 
 const std::array<const char*, 2> OnOff = {"off", "on"};
 const std::array<const char*, 2> Polarities = {"+", "-"};
@@ -56,7 +56,7 @@ const std::array<const char*, 2> ShelfSlopes = {"6", "12"};
 const std::array<const char*, 3> Alignments = {"L_R", "Bessel", "BTWorth"};
 const std::array<const char*, 4> XoverSlopes = {"12dB", "18dB", "24dB", "48dB"};
 
-}  // namespace
+} // namespace
 
 int ChannelNumberOf(const std::string& name) {
     static const std::array<const char*, 6> names = {"CHA", "CHB", "Out1", "Out2", "Out3", "Out4"};
@@ -99,7 +99,8 @@ bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error) {
 
     if (p == "name") {
         if (q.Value.size() > static_cast<std::size_t>(CAudio_Channel::NameLength) ||
-            std::any_of(q.Value.begin(), q.Value.end(), [](unsigned char c) { return c < 0x20 || c > 0x7E; })) {
+            std::any_of(q.Value.begin(), q.Value.end(),
+                        [](unsigned char c) { return c < 0x20 || c > 0x7E; })) {
             error = "name: at most 8 plain characters";
             return false;
         }
@@ -139,7 +140,8 @@ bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error) {
                 return false;
             in->SetGateAttack(code);
         } else {
-            if (!Typed(ParseLinear(GateThresholdScale, ModeLinearInt, q.Value, in->GateThreshold()), q, code, error))
+            if (!Typed(ParseLinear(GateThresholdScale, ModeLinearInt, q.Value, in->GateThreshold()), q, code,
+                       error))
                 return false;
             in->SetGateThreshold(code);
         }
@@ -155,7 +157,8 @@ bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error) {
                 return false;
             out->SetLimAttack(code);
         } else {
-            if (!Typed(ParseLinear(LimThresholdScale, ModeLinear, q.Value, out->LimThreshold()), q, code, error))
+            if (!Typed(ParseLinear(LimThresholdScale, ModeLinear, q.Value, out->LimThreshold()), q, code,
+                       error))
                 return false;
             out->SetLimThreshold(code);
         }
@@ -201,7 +204,8 @@ bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error) {
                 return false;
             // The crossover page refuses a high-pass above its low-pass.
             if (high ? code > ch.Eq().LowPass().Freq() : code < ch.Eq().HighPass().Freq()) {
-                error = high ? "hp-freq: above the low-pass frequency" : "lp-freq: below the high-pass frequency";
+                error =
+                    high ? "hp-freq: above the low-pass frequency" : "lp-freq: below the high-pass frequency";
                 return false;
             }
             filter.SetFreq(code);

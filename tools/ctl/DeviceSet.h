@@ -7,7 +7,7 @@
 
 // One `set` change: a channel, a parameter and the text typed for it.
 struct SetRequest {
-    int Channel = 0;  // wire number: 0..1 inputs, 2..5 outputs
+    int Channel = 0; // wire number: 0..1 inputs, 2..5 outputs
     std::string Param;
     std::string Value;
 };

@@ -6,8 +6,10 @@ const char* const SimUsage =
     "  --tcp ADDR:PORT         listen there (default 127.0.0.1:8899; port 0: any free port; --no-tcp: none)\n"
     "  --reconnect-port P      the reconnection port (default 1200; 0: any free port; -1: none)\n"
     "  --pty                   a pseudo-terminal as the serial port; its path is the first line printed\n"
-    "  --pty-byte-us US        wire time of a byte on the pseudo-terminal (default 1042, 9600 baud; 0: none)\n"
-    "  --usb-socket PATH       the USB device on a Unix sequenced-packet socket (QB760_USB_SOCKET for the host)\n"
+    "  --pty-byte-us US        wire time of a byte on the pseudo-terminal (default 1042, 9600 baud; 0: "
+    "none)\n"
+    "  --usb-socket PATH       the USB device on a Unix sequenced-packet socket (QB760_USB_SOCKET for the "
+    "host)\n"
     "  --usb-release HEX       the release number the USB device reports (default 0200)\n"
     "  --state FILE.dia        the six programs to start with\n"
     "  --trace                 every frame on stderr: \"> \" from the host, \"< \" to it\n"
@@ -29,7 +31,7 @@ bool ToInt(const QString& text, int min, int& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseSimArgs(const QStringList& args, SimOptions& options, QString& error) {
     for (qsizetype i = 0; i < args.size(); ++i) {

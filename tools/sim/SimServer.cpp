@@ -33,7 +33,7 @@ void Reset(QTcpSocket* socket) {
     socket->abort();
 }
 
-}  // namespace
+} // namespace
 
 CSimServer::CSimServer(CSimDevice& device, SimOptions options, QObject* parent)
     : QObject(parent), Device(device), Options(std::move(options)) {
@@ -82,7 +82,10 @@ bool CSimServer::StartTcp(QString& error) {
         return false;
     }
     if (!First.listen(address, static_cast<quint16>(Options.TcpPort))) {
-        error = QString("cannot listen on %1:%2: %3").arg(Options.TcpAddress).arg(Options.TcpPort).arg(First.errorString());
+        error = QString("cannot listen on %1:%2: %3")
+                    .arg(Options.TcpAddress)
+                    .arg(Options.TcpPort)
+                    .arg(First.errorString());
         return false;
     }
     if (Options.ReconnectPort >= 0 && !Again.listen(address, static_cast<quint16>(Options.ReconnectPort))) {
@@ -162,8 +165,8 @@ void CSimServer::WritePty() {
         PtyOut.pop_front();
         PtyNextByteMs += byteMs;
     }
-    if (!due.empty() && PtyMaster >= 0)
-        [[maybe_unused]] const ssize_t written = ::write(PtyMaster, due.data(), due.size());
+    if (!due.empty() && PtyMaster >= 0) [[maybe_unused]]
+        const ssize_t written = ::write(PtyMaster, due.data(), due.size());
     if (PtyOut.empty())
         PtyPacer.stop();
 }
@@ -277,7 +280,8 @@ void CSimServer::Pump() {
     }
     if (Active == Way::Usb && UsbClient >= 0) {
         // A split reply on USB: its reports one tick apart.
-        const std::size_t n = Options.SplitSize > 0 ? std::min<std::size_t>(1, UsbReports.size()) : UsbReports.size();
+        const std::size_t n =
+            Options.SplitSize > 0 ? std::min<std::size_t>(1, UsbReports.size()) : UsbReports.size();
         for (std::size_t i = 0; i < n; ++i) {
             [[maybe_unused]] const ssize_t sent =
                 send(UsbClient, UsbReports.front().data(), UsbReports.front().size(), MSG_NOSIGNAL);
@@ -293,7 +297,8 @@ void CSimServer::ToHost(const std::vector<std::uint8_t>& bytes) {
     switch (Active) {
     case Way::Tcp:
         if (ActiveSocket) {
-            ActiveSocket->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+            ActiveSocket->write(reinterpret_cast<const char*>(bytes.data()),
+                                static_cast<qint64>(bytes.size()));
             ActiveSocket->flush();
         }
         break;
@@ -329,7 +334,8 @@ void CSimServer::BreakMidReply(std::vector<std::uint8_t> reply) {
     switch (Active) {
     case Way::Tcp:
         if (ActiveSocket) {
-            ActiveSocket->write(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()));
+            ActiveSocket->write(reinterpret_cast<const char*>(reply.data()),
+                                static_cast<qint64>(reply.size()));
             ActiveSocket->flush();
             if (Options.DropByReset)
                 Reset(ActiveSocket);
@@ -338,8 +344,8 @@ void CSimServer::BreakMidReply(std::vector<std::uint8_t> reply) {
         }
         break;
     case Way::Pty:
-        if (PtyMaster >= 0)
-            [[maybe_unused]] const ssize_t written = ::write(PtyMaster, reply.data(), reply.size());
+        if (PtyMaster >= 0) [[maybe_unused]]
+            const ssize_t written = ::write(PtyMaster, reply.data(), reply.size());
         VanishPty();
         break;
     case Way::Usb:

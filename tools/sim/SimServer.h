@@ -80,7 +80,7 @@ private:
     QPointer<QTcpSocket> ActiveSocket;
 
     int PtyMaster = -1;
-    int PtyKeep = -1;  // our own slave descriptor: the terminal stays raw between clients
+    int PtyKeep = -1; // our own slave descriptor: the terminal stays raw between clients
     QString PtyName;
     std::unique_ptr<QSocketNotifier> PtyReader;
     std::deque<std::uint8_t> PtyOut;

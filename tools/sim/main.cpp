@@ -15,7 +15,7 @@ void OnSignal(int) {
     [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &c, 1);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
