@@ -22,8 +22,13 @@ struct Finished {
     QString Err;
 };
 
-Finished RunCtlProgram(const QStringList& args) {
+Finished RunCtlProgram(const QStringList& args, const QString& usbSocket = {}) {
     QProcess ctl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(SimUsbSocketVariable);
+    if (!usbSocket.isEmpty())
+        env.insert(SimUsbSocketVariable, usbSocket);
+    ctl.setProcessEnvironment(env);
     ctl.start(QB760_CTL_PROGRAM, args);
     ctl.waitForFinished(60000);
     return {ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1,
@@ -61,7 +66,8 @@ protected:
 TEST_F(Programs, ReadAllOfANoisySimulatorGivesBackItsStateFileAndTracesEveryFrame) {
     const std::string state = Path("state.dia");
     ASSERT_TRUE(SaveProgramSetFile(state, DistinctPrograms()).Ok);
-    SimProgram sim({"--pty", "--tcp", "127.0.0.1:0", "--reconnect-port", "0", "--state",
+    const QString usb = Folder.filePath("usb.sock");
+    SimProgram sim({"--pty", "--tcp", "127.0.0.1:0", "--reconnect-port", "0", "--usb-socket", usb, "--state",
                     QString::fromStdString(state), "--split", "--garbage"});
     ASSERT_TRUE(sim.Started);
     const QString pty = sim.Line(); // the path comes first, alone
@@ -87,8 +93,20 @@ TEST_F(Programs, ReadAllOfANoisySimulatorGivesBackItsStateFileAndTracesEveryFram
 
     const Finished info = RunCtlProgram({"--serial", pty, "info"});
     ASSERT_EQ(info.Status, ExitOk) << info.Err.toStdString();
-    EXPECT_EQ(info.Out, "device: QB760\nprogram 1: Set1\nprogram 2: Set2\nprogram 3: Set3\nprogram 4: Set4\n"
-                        "program 5: Set5\nprogram 6: Set6\ncurrent program: 1\n");
+    const std::string expected = "device: QB760\nprogram 1: Set1\nprogram 2: Set2\nprogram 3: Set3\n"
+                                 "program 4: Set4\nprogram 5: Set5\nprogram 6: Set6\ncurrent program: 1\n";
+    EXPECT_EQ(info.Out.toStdString(), expected);
+
+    const Finished usbInfo = RunCtlProgram({"--usb", "info"}, usb);
+    ASSERT_EQ(usbInfo.Status, ExitOk) << usbInfo.Err.toStdString();
+    EXPECT_EQ(usbInfo.Out.toStdString(), expected);
+}
+
+TEST_F(Programs, WithoutAQb760OnUsbTheUsbMessage) {
+    // The real hidapi: this machine has no QB760.
+    const Finished f = RunCtlProgram({"--usb", "info"});
+    EXPECT_EQ(f.Status, ExitDevice);
+    EXPECT_EQ(f.Err.toStdString(), "Unable to Open USB\n");
 }
 
 TEST_F(Programs, PortsListsNameUsbFlagAndDescription) {
