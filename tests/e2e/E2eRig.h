@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ inline const char* WayName(Way way) {
         return "Usb";
     }
     return "?";
+}
+
+inline void PrintTo(Way way, std::ostream* os) {
+    *os << WayName(way);
 }
 
 // A simulated device served by its own thread of this process on every way

@@ -75,6 +75,10 @@ struct SilentCase {
     int Sends; // how often the unanswered frame goes out
 };
 
+void PrintTo(const SilentCase& c, std::ostream* os) {
+    *os << WayName(c.Link);
+}
+
 class SilentDevice : public ::testing::TestWithParam<SilentCase> {};
 
 TEST_P(SilentDevice, GetsTheResendsThenTheCloseWithTheLinksMessage) {
@@ -151,6 +155,10 @@ struct BreakCase {
     bool Reset;
     const char* Message;
 };
+
+void PrintTo(const BreakCase& c, std::ostream* os) {
+    *os << c.What;
+}
 
 class BrokenMidFrame : public ::testing::TestWithParam<BreakCase> {};
 

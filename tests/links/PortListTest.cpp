@@ -17,6 +17,10 @@ struct PortListCase {
     QString PortName;
 };
 
+void PrintTo(const PortListCase& c, std::ostream* os) {
+    *os << c.What;
+}
+
 class PortListRules : public ::testing::TestWithParam<PortListCase> {};
 
 TEST_P(PortListRules, ShowsTheEntriesAndSelectsThePortThatWillBeOpened) {
