@@ -79,6 +79,7 @@ void Session::NetworkSendStep() {
         return;
     ++St.NetTimeouts;
     ++St.NetReconnects;
+    Host.ShowReconnects(St.NetReconnects);
     if (St.NetTimeouts < MaxNetTimeouts) {
         ReconnectPending = true; // before the call: the link may report at once
         OpenLink->StartReconnect();

@@ -255,7 +255,10 @@ void Session::CloseAfterTransfer() {
 void Session::CloseOpenLink() {
     if (!LinkOpen)
         return;
+    const bool serial = St.LinkIsSerial;
     CloseLink();
+    if (serial)
+        Host.SetLinkCaption(SessionText::Unlinked); // the user's close of a serial port resets both captions
     Host.SetLamp(LampColour::Red, false);
     Flush();
 }

@@ -72,6 +72,9 @@ public:
     virtual void SetLinkCaption(std::string_view caption) = 0;    // button 1118
     // The program about to be stored is the one in use: show its label.
     virtual void ShowProgramLabel(int program) = 0;
+    // The count of network reconnections since the link opened (a diagnostic
+    // field the window keeps hidden).
+    virtual void ShowReconnects(int /*count*/) {}
 
     // The link is closed: stop the link timer. The Link object stays alive
     // inside the session until the next Open or the session's end.

@@ -78,6 +78,7 @@ struct CloseCase {
     LinkKind Kind;
     bool QueueKept;
     bool StateKept; // notices armed, CloseAfterStore, progress window, meters
+    bool LinkCaptionReset; // the hidden link button back to "UnLink"
 };
 
 class CloseTest : public testing::TestWithParam<CloseCase> {};
@@ -97,6 +98,7 @@ TEST_P(CloseTest, ResetsWhatItsLinkResets) {
     EXPECT_EQ(rig.Host.Count("link closed"), 1);
     EXPECT_EQ(rig.Host.Events.back(), "lamp red");
     EXPECT_EQ(rig.Host.Count("connect caption UnConnect"), 1);
+    EXPECT_EQ(rig.Host.Count("link caption UnLink"), c.LinkCaptionReset ? 1 : 0);
     EXPECT_FALSE(rig.State.LinkIsNetwork);
     EXPECT_FALSE(rig.State.LinkIsUsb);
     EXPECT_EQ(rig.S.Command().Queue().Count(), c.QueueKept ? queued : 0);
@@ -113,9 +115,9 @@ TEST_P(CloseTest, ResetsWhatItsLinkResets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CloseTest,
-                         testing::Values(CloseCase{LinkKind::Serial, false, false},
-                                         CloseCase{LinkKind::Network, false, false},
-                                         CloseCase{LinkKind::Usb, true, true}));
+                         testing::Values(CloseCase{LinkKind::Serial, false, false, true},
+                                         CloseCase{LinkKind::Network, false, false, false},
+                                         CloseCase{LinkKind::Usb, true, true, true}));
 
 TEST(ReopenTest, OnlyUsbDropsFramesLeftFromTheLastConnection) {
     const std::size_t afterConnect = 13;

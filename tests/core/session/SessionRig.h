@@ -148,6 +148,7 @@ public:
         Events.push_back("link caption " + std::string(caption));
     }
     void ShowProgramLabel(int program) override { Events.push_back("label " + std::to_string(program)); }
+    void ShowReconnects(int count) override { Events.push_back("reconnects " + std::to_string(count)); }
     void LinkClosed() override { Events.push_back("link closed"); }
 };
 

@@ -81,6 +81,7 @@ TEST_F(SilentDevice, NetworkReconnectsThreeTimesAndClosesAtTheFourthTimeOut) {
     EXPECT_FALSE(Rig.S.IsOpen());
     EXPECT_EQ(Rig.Log.ReconnectRequests, 3);
     EXPECT_EQ(Rig.State.NetReconnects, 4);
+    EXPECT_EQ(Rig.Host.Count("reconnects 4"), 1) << "the count is shown at every time-out";
     EXPECT_EQ(Rig.Host.Count("message Unable to Open NetWork"), 1);
     EXPECT_EQ(Rig.Host.Count("lamp red"), 1);
     EXPECT_FALSE(Rig.State.LinkIsNetwork);
