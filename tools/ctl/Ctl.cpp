@@ -2,7 +2,7 @@
 
 const char* const CtlUsage =
     "usage: qb760ctl [LINK] [--trace] COMMAND [ARGS]\n"
-    "LINK:  --tcp HOST[:PORT] | --serial PATH | --usb | --demo\n"
+    "LINK:  --tcp HOST[:PORT] [--reconnect-port P] | --serial PATH | --usb | --demo\n"
     "COMMANDS\n"
     "  ports\n"
     "  dump FILE\n"
@@ -33,6 +33,12 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
         } else if (a == "--serial") {
             if (!value(a, options.Serial))
                 return false;
+        } else if (a == "--reconnect-port" || a == "--tick-ms") {
+            std::string v;
+            if (!value(a, v))
+                return false;
+            options.LinkSettings.push_back(a);
+            options.LinkSettings.push_back(v);
         } else if (a == "--usb") {
             options.Usb = true;
         } else if (a == "--demo") {
@@ -43,7 +49,7 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
             options.Json = true;
         } else if (a == "-h" || a == "--help") {
             error = "";
-            return false;
+            return false;  // the caller prints the usage
         } else if (!a.empty() && a[0] == '-') {
             error = "unknown option " + a;
             return false;
@@ -63,6 +69,7 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
         else
             options.Args.push_back(argv[i]);
     }
+    options.Args.insert(options.Args.end(), options.LinkSettings.begin(), options.LinkSettings.end());
     const int links = (options.Tcp.empty() ? 0 : 1) + (options.Serial.empty() ? 0 : 1) + (options.Usb ? 1 : 0) +
                       (options.Demo ? 1 : 0);
     if (links > 1) {
@@ -76,10 +83,13 @@ int RunCtl(const std::vector<std::string>& argv, CtlIo& io) {
     CtlOptions options;
     std::string error;
     if (!ParseCtlArgs(argv, options, error)) {
-        if (!error.empty())
-            io.Err += "qb760ctl: " + error + "\n";
+        if (error.empty()) {  // --help
+            io.Out += CtlUsage;
+            return ExitOk;
+        }
+        io.Err += "qb760ctl: " + error + "\n";
         io.Err += CtlUsage;
-        return error.empty() ? ExitOk : ExitUsage;
+        return ExitUsage;
     }
     if (IsFileCommand(options.Command))
         return RunFileCommand(options, io);

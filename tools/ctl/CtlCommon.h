@@ -1,15 +1,32 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 // Exit status of qb760ctl.
 enum ExitCode : int { ExitOk = 0, ExitDevice = 1, ExitUsage = 2, ExitFile = 3 };
 
-// Where a command writes: the tests run commands in-process with their own streams.
+// Text a command writes: kept for the tests, which run commands in-process,
+// and passed on at once to a live stream when there is one (monitor and
+// --trace print as they go).
+class CtlStream : public std::string {
+public:
+    std::ostream* Live = nullptr;
+
+    template <typename T>
+    CtlStream& operator+=(const T& text) {
+        const std::size_t from = size();
+        std::string::operator+=(text);
+        if (Live)
+            Live->write(data() + from, static_cast<std::streamsize>(size() - from)).flush();
+        return *this;
+    }
+};
+
 struct CtlIo {
-    std::string Out;  // standard output
-    std::string Err;  // standard error
+    CtlStream Out;  // standard output
+    CtlStream Err;  // standard error
 };
 
 struct CtlOptions {
@@ -21,6 +38,9 @@ struct CtlOptions {
     bool Json = false;
     std::string Command;
     std::vector<std::string> Args;  // the command's own arguments and options, in order
+    // Link settings given before the command (--reconnect-port P, --tick-ms N);
+    // they are handed on with the command's own options.
+    std::vector<std::string> LinkSettings;
 };
 
 // Parses the command line; on failure fills error with a usage message.
