@@ -245,3 +245,16 @@ inline FrameBytes StatusReply(int program) {
 inline FrameBytes Ack() {
     return MakeFrame(TypeAck, 0, 0, {}, ShortFrameLength);
 }
+
+// Test names for tables over the three link kinds.
+inline std::string KindName(const testing::TestParamInfo<LinkKind>& info) {
+    switch (info.param) {
+    case LinkKind::Serial:
+        return "Serial";
+    case LinkKind::Network:
+        return "Network";
+    case LinkKind::Usb:
+        return "Usb";
+    }
+    return "?";
+}

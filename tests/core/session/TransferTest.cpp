@@ -6,18 +6,6 @@
 
 namespace {
 
-std::string KindName(const testing::TestParamInfo<LinkKind>& info) {
-    switch (info.param) {
-    case LinkKind::Serial:
-        return "Serial";
-    case LinkKind::Network:
-        return "Network";
-    case LinkKind::Usb:
-        return "Usb";
-    }
-    return "?";
-}
-
 // A connected, synchronised session; the connect notice has been closed.
 class TransferTest : public testing::TestWithParam<LinkKind> {
 protected:
