@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -55,8 +57,7 @@ protected:
                 w->close();
     }
 
-    template <typename T>
-    T* Find(const QString& name) {
+    template <typename T> T* Find(const QString& name) {
         T* w = View.findChild<T*>(name);
         EXPECT_NE(w, nullptr) << qPrintable(name);
         return w;
@@ -98,12 +99,12 @@ TEST_P(SourceTest, CheckBoxesFollowTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SourceTest,
-                         ::testing::Values(SourceCase{0, true, 0}, SourceCase{0, false, 2}, SourceCase{1, true, 2},
-                                           SourceCase{1, false, 1}, SourceCase{2, true, 1},
-                                           SourceCase{2, false, 0}));
+                         ::testing::Values(SourceCase{0, true, 0}, SourceCase{0, false, 2},
+                                           SourceCase{1, true, 2}, SourceCase{1, false, 1},
+                                           SourceCase{2, true, 1}, SourceCase{2, false, 0}));
 
 struct PolarityCase {
-    const char* Link;  // link button pressed first, or ""
+    const char* Link; // link button pressed first, or ""
     int Pressed;
     int Partner;
     bool Mirrored;
@@ -126,10 +127,11 @@ TEST_P(PolarityTest, MirroredOnlyWithThePairsLink) {
               c.Mirrored ? QStringLiteral("POL-") : QStringLiteral("POL+"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PolarityTest,
-                         ::testing::Values(PolarityCase{"linkOut34", 3, 2, true}, PolarityCase{"linkOut12", 3, 2, false},
-                                           PolarityCase{"linkOut12", 0, 1, true}, PolarityCase{"linkOut12", 1, 0, true},
-                                           PolarityCase{"", 0, 1, false}, PolarityCase{"linkOut34", 1, 0, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PolarityTest,
+    ::testing::Values(PolarityCase{"linkOut34", 3, 2, true}, PolarityCase{"linkOut12", 3, 2, false},
+                      PolarityCase{"linkOut12", 0, 1, true}, PolarityCase{"linkOut12", 1, 0, true},
+                      PolarityCase{"", 0, 1, false}, PolarityCase{"linkOut34", 1, 0, false}));
 
 TEST_F(ViewFixture, MuteIsNeverMirrored) {
     Click(Btn(QStringLiteral("linkOut12")));
@@ -170,11 +172,16 @@ TEST_F(ViewFixture, NameEditRefusesWhatIsNotOneByteWithANote) {
     QTest::keyClicks(edit, QStringLiteral("Mic"));
     int refused = 0;
     QObject::connect(edit, &CNameEdit::Refused, edit, [&refused] { ++refused; });
-    QTest::keyClicks(edit, QString::fromUtf8("\xE4\xB8\xAD"));  // a Chinese character
-    QTest::keyClicks(edit, QString::fromUtf8("\xC3\xA9"));      // e acute
+    // A Chinese character arrives from the input method, an accented one as a key.
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8("\xE4\xB8\xAD"));
+    QApplication::sendEvent(edit, &composed);
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+    QApplication::sendEvent(edit, &accented);
     EXPECT_EQ(edit->text(), QStringLiteral("Mic"));
     EXPECT_EQ(refused, 2);
-    edit->insert(QString::fromUtf8("1\xE4\xB8\xAD" "2"));  // pasted
+    edit->insert(QString::fromUtf8("1\xE4\xB8\xAD"
+                                   "2")); // pasted
     EXPECT_EQ(edit->text(), QStringLiteral("Mic12"));
 }
 
@@ -261,10 +268,11 @@ TEST_F(ViewFixture, StatusRepliesLightTheMetersByTheCellRules) {
                 << meters[m] << " at level " << cases[(m + shift) % 7].Level;
     }
     CSLamp* meter = Find<CSLamp>(QStringLiteral("meter_Out2"));
+    meter->SetLevel(7);
     const int before = meter->RedrawRequests();
-    meter->SetLevel(meter->LitCount() == 0 ? 0 : 15);
-    meter->SetLevel(meter->LitCount() == 0 ? 0 : 15);
-    EXPECT_EQ(meter->RedrawRequests(), before) << "the same level again is not redrawn";
+    meter->SetLevel(7);
+    meter->SetLevel(15); // the same five cells
+    EXPECT_EQ(meter->RedrawRequests(), before) << "the same cells again are not redrawn";
     View.ClearLevels();
     EXPECT_EQ(meter->LitCount(), 0);
 }
@@ -287,42 +295,6 @@ TEST_F(ViewFixture, AFolderThatCannotBeMadeIsReportedOnceAndTheFormWorks) {
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("pol_Out1")), Qt::LeftButton);
     EXPECT_EQ(doc.Device().Output(0).Polarity(), 1);
 }
-
-struct NoticeCase {
-    NoticeKind Kind;
-    bool ByOk;
-    bool UpArmed;
-    bool DownArmed;
-    friend void PrintTo(const NoticeCase& c, std::ostream* os) {
-        *os << (c.Kind == NoticeKind::Upload ? "upload" : "download") << (c.ByOk ? " closed by OK" : " closed by close box");
-    }
-};
-
-class NoticeTest : public ViewFixture, public ::testing::WithParamInterface<NoticeCase> {};
-
-TEST_P(NoticeTest, ClosingReArmsByTheRules) {
-    const NoticeCase c = GetParam();
-    State.NoticeOpen = true;  // the session sets it before asking
-    View.ShowNotice(c.Kind);
-    CSuccesUpDownDlg& notice = View.NoticeWindow();
-    ASSERT_TRUE(notice.isVisible());
-    EXPECT_EQ(notice.Message(), CSuccesUpDownDlg::Text(c.Kind));
-    EXPECT_TRUE(notice.windowFlags() & Qt::WindowStaysOnTopHint);
-    if (c.ByOk)
-        Click(notice.findChild<QPushButton*>(QStringLiteral("noticeOk")));
-    else
-        notice.close();
-    EXPECT_FALSE(notice.isVisible());
-    EXPECT_FALSE(State.NoticeOpen);
-    EXPECT_EQ(State.UpNoticeArmed, c.UpArmed);
-    EXPECT_EQ(State.DownNoticeArmed, c.DownArmed);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rules, NoticeTest,
-                         ::testing::Values(NoticeCase{NoticeKind::Download, false, false, true},
-                                           NoticeCase{NoticeKind::Upload, false, true, false},
-                                           NoticeCase{NoticeKind::Download, true, true, true},
-                                           NoticeCase{NoticeKind::Upload, true, true, true}));
 
 TEST_F(ViewFixture, ProgressWindowStaysAtItsPlaceAboveOthers) {
     View.move(500, 300);
@@ -375,10 +347,7 @@ protected:
     }
 
     CCorvanView& V() { return *Viewed; }
-    template <typename T>
-    T* Child(const QString& name) {
-        return V().findChild<T*>(name);
-    }
+    template <typename T> T* Child(const QString& name) { return V().findChild<T*>(name); }
 
     // What a user does: UnConnect, then OK in the NetWork group.
     void Connect() {
@@ -392,6 +361,13 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(V().GetSession().IsOpen() && V().DeviceNames()[0] == "Speech" &&
                                      Doc.Device().Output(1).Name() == "Sub",
                                  10000);
+    }
+
+    // The upload notice that follows the synchronisation, closed as a user does.
+    void DismissNotice() {
+        CSuccesUpDownDlg& notice = V().NoticeWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(notice.isVisible(), 5000);
+        QTest::mouseClick(notice.findChild<QPushButton*>(QStringLiteral("noticeOk")), Qt::LeftButton);
     }
 
     CSimDevice Device;
@@ -414,8 +390,8 @@ TEST_F(ConnectedFixture, ConnectFillsNamesProgramLabelAndStripsAndTurnsTheLampGr
     EXPECT_TRUE(State.LinkIsNetwork);
     // Status polls follow and reach the meters.
     Device.ClearReceivedFrames();
-    QTRY_VERIFY_WITH_TIMEOUT(!Device.ReceivedFrames().empty() && Device.ReceivedFrames().back()[3] == TypeStatus,
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !Device.ReceivedFrames().empty() && Device.ReceivedFrames().back()[3] == TypeStatus, 5000);
 }
 
 TEST_F(ConnectedFixture, LinkSwitchWithAnOpenLinkQueuesTheSecondChannelsWholeFrameOnce) {
@@ -432,6 +408,7 @@ TEST_F(ConnectedFixture, LinkSwitchWithAnOpenLinkQueuesTheSecondChannelsWholeFra
 
 TEST_F(ConnectedFixture, ModuleNameIsSentToTheDevice) {
     Connect();
+    DismissNotice();
     auto* module = Child<QLineEdit>(QStringLiteral("moduleEdit"));
     V().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&V()));
@@ -486,4 +463,49 @@ TEST_F(ConnectedFixture, DisconnectWithCancelClosesWithoutSendingAnything) {
     QTest::qWait(300);
     EXPECT_TRUE(Device.ReceivedFrames().empty());
 }
-}  // namespace
+struct NoticeCase {
+    NoticeKind Kind;
+    bool ByOk;
+    bool UpArmed;
+    bool DownArmed;
+    friend void PrintTo(const NoticeCase& c, std::ostream* os) {
+        *os << (c.Kind == NoticeKind::Upload ? "upload" : "download")
+            << (c.ByOk ? " closed by OK" : " closed by close box");
+    }
+};
+
+class NoticeTest : public ConnectedFixture, public ::testing::WithParamInterface<NoticeCase> {};
+
+// The upload notice follows the recall after connecting; a download notice
+// follows a store. Both shown disarmed, so what closing re-arms is visible.
+TEST_P(NoticeTest, ClosingReArmsByTheRules) {
+    const NoticeCase c = GetParam();
+    Connect();
+    CSuccesUpDownDlg& notice = V().NoticeWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(notice.isVisible(), 5000);
+    if (c.Kind == NoticeKind::Download) {
+        QTest::mouseClick(notice.findChild<QPushButton*>(QStringLiteral("noticeOk")), Qt::LeftButton);
+        V().GetSession().StoreProgramToDevice(0);
+        QTRY_VERIFY_WITH_TIMEOUT(notice.isVisible(), 5000);
+    }
+    EXPECT_EQ(notice.Message(), CSuccesUpDownDlg::Text(c.Kind));
+    EXPECT_TRUE(State.NoticeOpen);
+    EXPECT_TRUE(notice.windowFlags() & Qt::WindowStaysOnTopHint);
+    State.UpNoticeArmed = State.DownNoticeArmed = false;
+    if (c.ByOk)
+        QTest::mouseClick(notice.findChild<QPushButton*>(QStringLiteral("noticeOk")), Qt::LeftButton);
+    else
+        notice.close();
+    EXPECT_FALSE(notice.isVisible());
+    EXPECT_FALSE(State.NoticeOpen);
+    EXPECT_EQ(State.UpNoticeArmed, c.UpArmed);
+    EXPECT_EQ(State.DownNoticeArmed, c.DownArmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, NoticeTest,
+                         ::testing::Values(NoticeCase{NoticeKind::Download, false, false, true},
+                                           NoticeCase{NoticeKind::Upload, false, true, false},
+                                           NoticeCase{NoticeKind::Download, true, true, true},
+                                           NoticeCase{NoticeKind::Upload, true, true, true}));
+
+} // namespace

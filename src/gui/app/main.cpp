@@ -1,6 +1,5 @@
-#include <QApplication>
+#include "CorvanApp.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    return RunApplication(argc, argv);
 }

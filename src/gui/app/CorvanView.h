@@ -1,0 +1,163 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "ConnectDlg.h"
+#include "Frame.h"
+#include "LinkText.h"
+#include "Session.h"
+#include "SessionDriver.h"
+
+class CCorvanDoc;
+class CColourButton;
+class CDownUpFileDlg;
+class CDynamicLED;
+class CFStatic;
+class CNameEdit;
+class CSLamp;
+class CSuccesUpDownDlg;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Which channel and page the editor windows show.
+struct EditRequest {
+    bool IsInput = false;
+    int Channel = 0;
+    int Page = 0;
+};
+
+// The main form: device controls, the response graph, a strip per channel,
+// the link buttons; and the window side of the connection workflow.
+class CCorvanView : public QWidget, public SessionHost {
+    Q_OBJECT
+public:
+    static constexpr int FormWidth = 563; // dialog units
+    static constexpr int FormHeight = 309;
+    enum InputPage : int { InGain = 0, InEq = 1, InXover = 2, InGate = 3, InDelay = 4 };
+    enum OutputPage : int { OutGain = 0, OutDelay = 1, OutXover = 2, OutLimit = 3, OutEq = 4 };
+
+    CCorvanView(AppState& state, CCorvanDoc& doc, DriverSettings driver = {}, QWidget* parent = nullptr);
+    ~CCorvanView() override;
+
+    // Runs once, when the frame shows the view: meters, graph, strips, lamp,
+    // the "MusicFile" folder in the working directory.
+    void InitialUpdate(const QString& workingDirectory);
+    void RefreshStrips();
+    void CloseEditors();
+    void OnConnectButton();
+
+    Session& GetSession() { return Sess; }
+    SessionDriver& Driver() { return *LinkDriver; }
+    CFStatic& Graph() { return *GraphCtl; }
+    const EditRequest& Request() const { return Edit; }
+    const std::array<std::string, NameCount>& DeviceNames() const { return Names; }
+    const QString& SerialPortName() const { return PortName; }
+    QString MusicFolder() const { return MusicDir; }
+    CDownUpFileDlg& ProgressWindow() { return *Progress; }
+    CSuccesUpDownDlg& NoticeWindow() { return *Notice; }
+
+    // How the Connect dialog finds serial ports (the system's by default).
+    void SetPortSource(CConnectDlg::PortSource ports) { Ports = std::move(ports); }
+    // The program manager, once it exists: true when it ended with OK.
+    void SetProgramManager(std::function<bool()> manager) { ProgramManager = std::move(manager); }
+    // Where read-all program sets go; by default the user is asked.
+    void SetProgramSetPath(std::function<QString()> choose) { ChooseSetPath = std::move(choose); }
+
+    // Messages of the form itself (not the session's).
+    static QString MusicFolderFailed(const QString& directory);
+
+    // SessionHost
+    void NamesArrived(const std::array<std::string, NameCount>& names) override;
+    void ProgramRecalled(int program) override;
+    void ProgramUploaded(int program) override;
+    bool SaveProgramSet() override;
+    void StatusArrived(const std::array<int, LevelCount>& levels, int currentProgram) override;
+    void ClearLevels() override;
+    void ProgramChangedAtDevice(int deviceProgram) override;
+    void ShowNotice(NoticeKind kind) override;
+    void CloseNotice() override;
+    void ShowMessage(std::string_view text) override;
+    void ShowProgress(int lower, int upper) override;
+    void SetProgressPos(int pos) override;
+    void HideProgress() override;
+    void SetLamp(LampColour colour, bool blinking) override;
+    void SetConnectCaption(std::string_view caption) override;
+    void SetLinkCaption(std::string_view caption) override;
+    void ShowProgramLabel(int program) override;
+    void LinkClosed() override;
+
+signals:
+    // A strip button asks for an editor page (the editors come later).
+    void EditorRequested(bool isInput, int channel, int page);
+
+private:
+    struct InputStrip {
+        CColourButton* Colour = nullptr;
+        CNameEdit* Name = nullptr;
+        CSLamp* Meter = nullptr;
+    };
+    struct OutputStrip {
+        CColourButton* Colour = nullptr;
+        QCheckBox* SourceA = nullptr;
+        QCheckBox* SourceB = nullptr;
+        QPushButton* Pol = nullptr;
+        QPushButton* Mute = nullptr;
+        CSLamp* Meter = nullptr;
+        CNameEdit* Name = nullptr;
+    };
+
+    void BuildForm();
+    void BuildInputStrip(int i, int top);
+    void BuildOutputStrip(int i, int top);
+    QPushButton* Button(const QString& text, const QString& name, const QRect& place);
+
+    void OpenEditor(bool isInput, int channel, int page);
+    void TogglePolarity(int out);
+    void ToggleMute(int out);
+    void SourceClicked(int out, bool aClicked);
+    void ToggleCurve(bool isInput, int i);
+    void NameEdited(bool isInput, int i);
+    void ModuleEdited();
+    void LinkClicked(int pair, bool on);
+    void ShowPolarity(int out);
+    void ShowSource(int out);
+    void SetLampFor(bool linkOpen, bool blinking);
+    bool QueueFrame(FrameBytes frame);
+
+    void StartLink(CConnectDlg::Choice choice, const QString& port);
+    void AskToSave(bool programChange);
+    void Message(const QString& text);
+    bool StoreProgramSetFile();
+
+    AppState& State;
+    CCorvanDoc& Doc;
+    Session Sess;
+    std::unique_ptr<SessionDriver> LinkDriver;
+    std::array<std::string, NameCount> Names{};
+    EditRequest Edit;
+    QString PortName;
+    QString MusicDir;
+    CConnectDlg::PortSource Ports;
+    std::function<bool()> ProgramManager;
+    std::function<QString()> ChooseSetPath;
+
+    CDynamicLED* Lamp = nullptr;
+    QPushButton* ConnectButton = nullptr;
+    QPushButton* UnlinkButton = nullptr;
+    CNameEdit* ModuleName = nullptr;
+    QLabel* ProgramLabel = nullptr;
+    QLineEdit* ProgramName = nullptr;
+    CFStatic* GraphCtl = nullptr;
+    std::array<InputStrip, 2> Inputs;
+    std::array<OutputStrip, 4> Outputs;
+    std::array<QPushButton*, 3> LinkButtons{};
+    CDownUpFileDlg* Progress = nullptr;
+    CSuccesUpDownDlg* Notice = nullptr;
+};

@@ -1,0 +1,194 @@
+// The window side of the connection workflow: the connect button, the
+// questions and messages, and what the session's news does to the form.
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "CorvanDoc.h"
+#include "CorvanView.h"
+#include "DownUpFileDlg.h"
+#include "DynamicLED.h"
+#include "FStatic.h"
+#include "NameEdit.h"
+#include "SLamp.h"
+#include "SuccesUpDownDlg.h"
+
+namespace {
+constexpr int LampBlinkMs = 600;
+const QString Caption = QStringLiteral("QB760");
+QString Latin1(std::string_view s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+} // namespace
+
+void CCorvanView::OnConnectButton() {
+    if (Sess.IsOpen()) {
+        AskToSave(false);
+        return;
+    }
+    if (LinkDriver->IsOpening())
+        return;
+    CloseEditors();
+    auto* dlg = new CConnectDlg(State, PortName, Ports, this);
+    dlg->setObjectName(QStringLiteral("connectDialog"));
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dlg, &QDialog::finished, this, [this, dlg](int result) {
+        if (result == QDialog::Accepted)
+            StartLink(dlg->Chosen(), dlg->PortName());
+    });
+    dlg->open();
+}
+
+void CCorvanView::StartLink(CConnectDlg::Choice choice, const QString& port) {
+    switch (choice) {
+    case CConnectDlg::Choice::Usb:
+        LinkDriver->OpenUsb(MakeDefaultHidAccess());
+        break;
+    case CConnectDlg::Choice::Serial:
+        PortName = port;
+        LinkDriver->OpenSerial(port);
+        break;
+    case CConnectDlg::Choice::Network:
+        LinkDriver->OpenNetwork(QString::fromStdString(State.DeviceAddress));
+        break;
+    case CConnectDlg::Choice::None:
+        break;
+    }
+}
+
+// On disconnect and when the device has switched programs. The program
+// manager that OK opens comes later; until it exists OK is a cancelled
+// manager: nothing is stored and the link closes.
+void CCorvanView::AskToSave(bool programChange) {
+    auto* box = new QMessageBox(QMessageBox::Question, Caption, LinkText(SessionText::SaveQuestion),
+                                QMessageBox::Ok | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("saveQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, programChange](int) {
+        const bool ok = box->clickedButton() == box->button(QMessageBox::Ok);
+        if (ok) {
+            CloseEditors();
+            if (!programChange)
+                State.CloseAfterStore = true;
+            if (ProgramManager && ProgramManager())
+                return; // the link closes after the last store frame
+            State.CloseAfterStore = false;
+        }
+        Sess.CloseOpenLink();
+    });
+    box->open();
+}
+
+void CCorvanView::Message(const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, Caption, text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("message"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void CCorvanView::NamesArrived(const std::array<std::string, NameCount>& names) {
+    Names = names;
+    ModuleName->setText(Latin1(Names[DeviceNameIndex]));
+}
+
+void CCorvanView::ProgramRecalled(int) {
+    ShowProgramLabel(State.CurrentProgram);
+    RefreshStrips();
+    GraphCtl->Redraw();
+}
+
+void CCorvanView::ProgramUploaded(int) {}
+
+bool CCorvanView::SaveProgramSet() {
+    return StoreProgramSetFile();
+}
+
+bool CCorvanView::StoreProgramSetFile() {
+    QString path = ChooseSetPath
+                       ? ChooseSetPath()
+                       : QFileDialog::getSaveFileName(this, QString(), MusicDir, QStringLiteral("*.dia"));
+    if (path.isEmpty())
+        return false;
+    if (!path.contains(QStringLiteral(".dia")))
+        path += QStringLiteral(".dia");
+    const FileResult r = SaveProgramSetFile(QFile::encodeName(path).toStdString(), Doc.Programs());
+    if (!r.Ok) {
+        Message(QStringLiteral("MusicFile Write Error"));
+        return false;
+    }
+    return true;
+}
+
+void CCorvanView::StatusArrived(const std::array<int, LevelCount>& levels, int) {
+    for (int i = 0; i < LevelCount; ++i) {
+        CSLamp* meter = i < 2 ? Inputs[static_cast<std::size_t>(i)].Meter
+                              : Outputs[static_cast<std::size_t>(i - 2)].Meter;
+        meter->SetLevel(levels[static_cast<std::size_t>(i)]);
+    }
+}
+
+void CCorvanView::ClearLevels() {
+    for (InputStrip& s : Inputs)
+        s.Meter->Clear();
+    for (OutputStrip& s : Outputs)
+        s.Meter->Clear();
+}
+
+void CCorvanView::ProgramChangedAtDevice(int) {
+    AskToSave(true);
+}
+
+void CCorvanView::ShowNotice(NoticeKind kind) {
+    Notice->Open(kind, [this](bool byOk) { Sess.NoticeClosed(byOk); });
+}
+
+void CCorvanView::CloseNotice() {
+    Notice->CloseQuietly();
+}
+
+void CCorvanView::ShowMessage(std::string_view text) {
+    Message(Latin1(text));
+}
+
+void CCorvanView::ShowProgress(int lower, int upper) {
+    Progress->SetRange(lower, upper);
+    Progress->SetPos(lower);
+    Progress->show();
+    Progress->raise();
+}
+
+void CCorvanView::SetProgressPos(int pos) {
+    Progress->SetPos(pos);
+}
+
+void CCorvanView::HideProgress() {
+    Progress->hide();
+}
+
+void CCorvanView::SetLampFor(bool linkOpen, bool blinking) {
+    if (!linkOpen) {
+        Lamp->SetLED(CDynamicLED::LedColour::Red, CDynamicLED::Shape::Round, LampBlinkMs);
+        Lamp->SetRunning(false);
+        return;
+    }
+    Lamp->SetLED(CDynamicLED::LedColour::Green, CDynamicLED::Shape::Round, LampBlinkMs);
+    Lamp->SetSteady(!blinking);
+}
+
+void CCorvanView::SetLamp(LampColour colour, bool blinking) {
+    SetLampFor(colour == LampColour::Green, blinking);
+}
+
+void CCorvanView::SetConnectCaption(std::string_view caption) {
+    ConnectButton->setText(Latin1(caption));
+}
+
+void CCorvanView::SetLinkCaption(std::string_view caption) {
+    UnlinkButton->setText(Latin1(caption));
+}
+
+void CCorvanView::LinkClosed() {
+    LinkDriver->LinkClosed();
+}
