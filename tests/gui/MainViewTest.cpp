@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "AppState.h"
 #include "Command.h"
@@ -277,6 +278,23 @@ TEST_F(ViewFixture, StatusRepliesLightTheMetersByTheCellRules) {
     EXPECT_EQ(meter->LitCount(), 0);
 }
 
+TEST_F(ViewFixture, ARedLampStopsChangingAfterOneMoreTick) {
+    CDynamicLED* lamp = Find<CDynamicLED>(QStringLiteral("linkLamp"));
+    EXPECT_EQ(lamp->Colour(), CDynamicLED::LedColour::Red);
+    lamp->SetLED(CDynamicLED::LedColour::Green, CDynamicLED::Shape::Round, 600);
+    lamp->SetSteady(false);
+    const QColor first = lamp->NextShade();
+    lamp->grab();
+    EXPECT_NE(lamp->NextShade(), first) << "a blinking lamp alternates";
+    View.SetLamp(LampColour::Red, false);
+    lamp->Tick();
+    EXPECT_EQ(lamp->Interval(), 0);
+    const QColor settled = lamp->NextShade();
+    lamp->Tick();
+    EXPECT_EQ(lamp->NextShade(), settled);
+    EXPECT_FALSE(lamp->findChild<QTimer*>(QStringLiteral("blinkTimer"))->isActive());
+}
+
 TEST_F(ViewFixture, MusicFolderIsMadeInTheWorkingDirectory) {
     EXPECT_TRUE(QDir(Work.path()).exists(QStringLiteral("MusicFile")));
     EXPECT_TRUE(OpenBoxes(QStringLiteral("message")).empty());
@@ -387,6 +405,7 @@ TEST_F(ConnectedFixture, ConnectFillsNamesProgramLabelAndStripsAndTurnsTheLampGr
     EXPECT_EQ(Child<QPushButton>(QStringLiteral("pol_Out4"))->text(), QStringLiteral("POL-"));
     EXPECT_EQ(Child<QPushButton>(QStringLiteral("connectButton"))->text(), QStringLiteral("Connecting"));
     EXPECT_EQ(Child<CDynamicLED>(QStringLiteral("linkLamp"))->Colour(), CDynamicLED::LedColour::Green);
+    EXPECT_TRUE(Child<CDynamicLED>(QStringLiteral("linkLamp"))->Steady()) << "nothing is being transferred";
     EXPECT_TRUE(State.LinkIsNetwork);
     // Status polls follow and reach the meters.
     Device.ClearReceivedFrames();

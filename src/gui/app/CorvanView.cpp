@@ -245,7 +245,7 @@ void CCorvanView::InitialUpdate(const QString& workingDirectory) {
     MusicDir = dir.filePath(QStringLiteral("MusicFile"));
     if (!dir.exists(QStringLiteral("MusicFile")) && !dir.mkdir(QStringLiteral("MusicFile")))
         Message(MusicFolderFailed(dir.absolutePath()));
-    SetLampFor(Sess.IsOpen(), Sess.IsOpen());
+    ShowLinkLamp();
 }
 
 QString CCorvanView::MusicFolderFailed(const QString& directory) {
@@ -277,8 +277,7 @@ void CCorvanView::RefreshStrips() {
         ShowSource(i);
     }
     GraphCtl->Redraw();
-    // As at the first update: an open link blinks green.
-    SetLampFor(Sess.IsOpen(), Sess.IsOpen());
+    ShowLinkLamp();
     State.LinkInputs = State.LinkOut12 = State.LinkOut34 = false;
     for (QPushButton* b : LinkButtons)
         b->setChecked(false);

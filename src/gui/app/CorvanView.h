@@ -129,6 +129,7 @@ private:
     void ShowPolarity(int out);
     void ShowSource(int out);
     void SetLampFor(bool linkOpen, bool blinking);
+    void ShowLinkLamp();
     bool QueueFrame(FrameBytes frame);
 
     void StartLink(CConnectDlg::Choice choice, const QString& port);

@@ -177,6 +177,15 @@ void CCorvanView::SetLampFor(bool linkOpen, bool blinking) {
     Lamp->SetSteady(!blinking);
 }
 
+// Green while a link is open, red otherwise; whether green blinks is left
+// as the transfers set it.
+void CCorvanView::ShowLinkLamp() {
+    if (Sess.IsOpen())
+        Lamp->SetLED(CDynamicLED::LedColour::Green, CDynamicLED::Shape::Round, LampBlinkMs);
+    else
+        SetLampFor(false, false);
+}
+
 void CCorvanView::SetLamp(LampColour colour, bool blinking) {
     SetLampFor(colour == LampColour::Green, blinking);
 }

@@ -1,0 +1,69 @@
+#include "GraphPlot.h"
+
+#include <vector>
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+
+#include "DialogUnits.h"
+#include "FormFont.h"
+#include "GraphPainter.h"
+#include "ProgramFiles.h"
+
+namespace {
+// The graph sits in a sunken frame two pixels wide.
+constexpr int FrameWidth = 2;
+constexpr int GraphWidthUnits = 531;
+constexpr int GraphHeightUnits = 140;
+
+PlotOutcome Fail(PlotOutcome::Kind kind, std::string error) {
+    return {kind, std::move(error)};
+}
+} // namespace
+
+QSize DefaultPlotSize() {
+    const DialogUnits du(FormFont());
+    return {du.X(GraphWidthUnits) - 2 * FrameWidth, du.Y(GraphHeightUnits) - 2 * FrameWidth};
+}
+
+QImage RenderOverview(const ImageStored& stored, QSize size) {
+    CAudio_Data image;
+    image.AssignStored(stored);
+    const GraphLayout layout = GraphLayout::For(size.width(), size.height());
+    image.SetGraphRect(layout.Plot);
+    for (int n = 0; n < CAudio_Data::ChannelCount; ++n)
+        image.Channel(n).SetCurveShown(1);
+    return GraphPaint::Full(layout, FormFont(), {&image, ModeOverview, 0, 0, nullptr}, 1.0);
+}
+
+PlotOutcome PlotProgramFile(const PlotRequest& r) {
+    const std::string path = QFile::encodeName(r.File).toStdString();
+    std::vector<std::uint8_t> bytes;
+    if (const FileResult read = ReadWholeFile(path, bytes); !read.Ok)
+        return Fail(PlotOutcome::Kind::FileError, read.Error);
+
+    ImageStored chosen;
+    ProgramSetStored set;
+    const FileResult single = DecodeProgram(bytes, chosen);
+    if (single.Ok) {
+        if (r.Program > 1)
+            return Fail(PlotOutcome::Kind::Usage,
+                        path + " holds one program; --program applies to program-set files");
+    } else if (DecodeProgramSet(bytes, set).Ok) {
+        const int program = r.Program == 0 ? 1 : r.Program;
+        chosen = set[static_cast<std::size_t>(program - 1)];
+    } else {
+        return Fail(PlotOutcome::Kind::FileError,
+                    path + " is neither a program file nor a program-set file: " + single.Error);
+    }
+
+    const QSize size = r.Size.isEmpty() ? DefaultPlotSize() : r.Size;
+    const QImage picture = RenderOverview(chosen, size);
+    QSaveFile out(r.Output);
+    if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit())
+        return Fail(PlotOutcome::Kind::FileError, "cannot write " +
+                                                      QFile::encodeName(r.Output).toStdString() + ": " +
+                                                      out.errorString().toStdString());
+    return {};
+}
