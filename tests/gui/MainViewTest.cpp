@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -436,6 +437,32 @@ TEST_F(ConnectedFixture, ModuleNameIsSentToTheDevice) {
     QTest::keyClicks(module, QStringLiteral("Stage 2"));
     Child<QLineEdit>(QStringLiteral("name_CHA"))->setFocus();
     QTRY_COMPARE_WITH_TIMEOUT(Device.Name(DeviceNameIndex), std::string("Stage 2"), 5000);
+}
+
+TEST_F(ViewFixture, ARefusedConnectionSaysSoAndStaysClosed) {
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port that was free a moment ago and has no listener now
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    DriverSettings driver;
+    driver.Network.Port = port;
+    CCorvanView view(State, Doc, driver);
+    view.InitialUpdate(Work.path());
+    view.show();
+    State.DeviceAddress = "127.0.0.1";
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
+    auto* dlg = view.findChild<CConnectDlg*>(QStringLiteral("connectDialog"));
+    ASSERT_NE(dlg, nullptr);
+    QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("networkOk")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(OpenBoxes(QStringLiteral("message")).size(), std::size_t{1}, 10000);
+    EXPECT_EQ(OpenBoxes(QStringLiteral("message"))[0]->text(), QStringLiteral("Unable to Open NetWork"));
+    EXPECT_FALSE(view.GetSession().IsOpen());
+    EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("connectButton"))->text(),
+              QStringLiteral("UnConnect"));
+    EXPECT_EQ(view.findChild<CDynamicLED*>(QStringLiteral("linkLamp"))->Colour(),
+              CDynamicLED::LedColour::Red);
 }
 
 struct QuestionCase {

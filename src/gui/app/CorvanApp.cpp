@@ -47,12 +47,18 @@ QString DocumentFailed(const QString& path, const std::string& error) {
 }
 
 int RunApplication(int argc, char** argv) {
+    // The registration switches end the program before anything is set up,
+    // display or not.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    if (ParseCommandLine(raw).RegistrationSwitch)
+        return 0;
+
     QApplication app(argc, argv);
     app.setApplicationName(ApplicationName);
     app.setOrganizationName(ProfileRoot);
     const StartupOptions options = ParseCommandLine(app.arguments());
-    if (options.RegistrationSwitch)
-        return 0;
     if (!options.Error.isEmpty()) {
         std::fprintf(stderr, "qb760: %s\nusage: qb760 [--demo] [FILE.dat]\n", qPrintable(options.Error));
         return 2;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 #include "Audio_Data.h"
 
@@ -70,6 +71,10 @@ void CFStatic::ReleaseOwner(GraphOwner* owner) {
 
 // Draws the plot at once; the screen gets only the rows that changed.
 void CFStatic::Redraw() {
+    if (Routing) {
+        RedrawWanted = true; // once, when the mouse event has been handled
+        return;
+    }
     if (!isVisible()) {
         Frame.Invalidate();
         return;
@@ -298,31 +303,45 @@ void CFStatic::UpdateCursor() {
     setCursor(Hover ? Qt::SizeAllCursor : Qt::ArrowCursor);
 }
 
+void CFStatic::Route(const std::function<void()>& handle) {
+    Routing = true;
+    handle();
+    Routing = false;
+    if (std::exchange(RedrawWanted, false))
+        Redraw();
+}
+
 void CFStatic::mouseMoveEvent(QMouseEvent* event) {
-    if (IsEqView())
-        MoveEq(ToGPoint(event));
-    else if (IsXoverView())
-        MoveXover(ToGPoint(event));
+    Route([&] {
+        if (IsEqView())
+            MoveEq(ToGPoint(event));
+        else if (IsXoverView())
+            MoveXover(ToGPoint(event));
+    });
     UpdateCursor();
     QWidget::mouseMoveEvent(event);
 }
 
 void CFStatic::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        if (IsEqView())
-            PressEq(ToGPoint(event));
-        else if (IsXoverView())
-            PressXover(ToGPoint(event));
+        Route([&] {
+            if (IsEqView())
+                PressEq(ToGPoint(event));
+            else if (IsXoverView())
+                PressXover(ToGPoint(event));
+        });
     }
     QWidget::mousePressEvent(event);
 }
 
 void CFStatic::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        if (IsEqView())
-            ReleaseEq();
-        else if (IsXoverView())
-            ReleaseXover(ToGPoint(event));
+        Route([&] {
+            if (IsEqView())
+                ReleaseEq();
+            else if (IsXoverView())
+                ReleaseXover(ToGPoint(event));
+        });
         UpdateCursor();
     }
     QWidget::mouseReleaseEvent(event);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QTimer>
 #include <QWidget>
 
@@ -79,6 +81,8 @@ private:
     void AfterStep(int result);
     void XoverStep(GPoint pt);
     void UpdateCursor();
+    // Runs a mouse handler; its redraws are drawn once at the end.
+    void Route(const std::function<void()>& handle);
 
     CAudio_Data* Device = nullptr;
     GraphOwner* Owner = nullptr;
@@ -89,6 +93,8 @@ private:
     int SelectedIdx = 0;
     bool Hover = false;
     bool Pending = false;
+    bool Routing = false;
+    bool RedrawWanted = false;
     int LastResult = 0;
     GraphLayout Geometry;
     GraphFrame Frame;
