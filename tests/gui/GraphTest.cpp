@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, GraphCacheTest,
                                            CacheCase{"output EQ 1x", ModeOutputEq, 1.0},
                                            CacheCase{"output EQ 2x", ModeOutputEq, 2.0},
                                            CacheCase{"input crossover 2x", ModeInputXover, 2.0},
-                                           CacheCase{"output curve 1x", ModeOutputCurve, 1.0}),
+                                           CacheCase{"output curve 1x", ModeOutputCurve, 1.0},
+                                           CacheCase{"overview 1.5x", ModeOverview, 1.5},
+                                           CacheCase{"output EQ 1.25x", ModeOutputEq, 1.25}),
                          [](const auto& info) {
                              std::string n = info.param.Name;
                              for (char& ch : n)

@@ -139,9 +139,13 @@ public:
         Bottom = std::max(Bottom, bottom);
     }
     void AddBox(const GRect& r) { AddRows(r.Top, r.Bottom - 1); }
+    // A row more each side: at a fractional device pixel ratio a device row
+    // can straddle two logical ones.
     QRect Rect() const {
-        const int top = std::max(Top, Plot.Top);
-        const int bottom = std::min(Bottom, Plot.Bottom - 1);
+        if (Top > Bottom)
+            return {};
+        const int top = std::max(Top - 1, Plot.Top);
+        const int bottom = std::min(Bottom + 1, Plot.Bottom - 1);
         if (top > bottom)
             return {};
         return QRect(Plot.Left, top, Plot.Width(), bottom - top + 1);
