@@ -502,12 +502,13 @@ TEST_F(ConnectedFixture, DisconnectWithCancelClosesWithoutSendingAnything) {
     QTest::mouseClick(Child<QPushButton>(QStringLiteral("connectButton")), Qt::LeftButton);
     const auto boxes = OpenBoxes(QStringLiteral("saveQuestion"));
     ASSERT_EQ(boxes.size(), 1u);
-    QTest::qWait(300);
-    Device.ClearReceivedFrames();
+    int sent = 0;
+    V().Driver().SetTrace([&sent](bool isSent, std::span<const std::uint8_t>) { sent += isSent ? 1 : 0; });
     QTest::mouseClick(boxes[0]->button(QMessageBox::Cancel), Qt::LeftButton);
     EXPECT_FALSE(V().GetSession().IsOpen());
     QTest::qWait(300);
-    EXPECT_TRUE(Device.ReceivedFrames().empty());
+    EXPECT_EQ(sent, 0);
+    EXPECT_FALSE(V().Driver().IsTicking());
 }
 struct NoticeCase {
     NoticeKind Kind;
