@@ -13,7 +13,8 @@ const char* const CtlUsage =
     "  store FILE.dat --program N\n"
     "  send-set FILE.dia\n"
     "  set CH PARAM VALUE...\n"
-    "  monitor [--seconds S]\n";
+    "  monitor [--seconds S]\n"
+    "  plot FILE [--program N] -o OUT.png [--size WxH]\n";
 
 bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std::string& error) {
     std::size_t i = 0;
@@ -95,6 +96,8 @@ int RunCtl(const std::vector<std::string>& argv, CtlIo& io) {
         return RunFileCommand(options, io);
     if (IsDeviceCommand(options.Command))
         return RunDeviceCommand(options, io);
+    if (IsPlotCommand(options.Command))
+        return RunPlotCommand(options, io);
     io.Err += "qb760ctl: unknown command " + options.Command + "\n" + CtlUsage;
     return ExitUsage;
 }

@@ -54,6 +54,10 @@ bool IsFileCommand(const std::string& command);
 int RunDeviceCommand(const CtlOptions& options, CtlIo& io);
 bool IsDeviceCommand(const std::string& command);
 
+// plot: a program's overview graph as a picture, with the window's painting code.
+int RunPlotCommand(const CtlOptions& options, CtlIo& io);
+bool IsPlotCommand(const std::string& command);
+
 // Runs one whole command line; used by main and by the tests.
 int RunCtl(const std::vector<std::string>& argv, CtlIo& io);
 
