@@ -16,6 +16,7 @@
 #include "AppState.h"
 #include "Command.h"
 #include "ConnectDlg.h"
+#include "MainFrm.h"
 #include "CorvanDoc.h"
 #include "CorvanView.h"
 #include "DownUpFileDlg.h"
@@ -365,7 +366,15 @@ protected:
         return d;
     }
 
-    CCorvanView& V() { return *Viewed; }
+    CCorvanView& V() { return Frame ? Frame->View() : *Viewed; }
+
+    // The form inside a main window, for what the window itself does.
+    void UseMainWindow() {
+        Frame = std::make_unique<CMainFrame>(State, Doc, Driver());
+        Frame->View().InitialUpdate(Work.path());
+        Frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame.get()));
+    }
     template <typename T> T* Child(const QString& name) { return V().findChild<T*>(name); }
 
     // What a user does: UnConnect, then OK in the NetWork group.
@@ -392,6 +401,7 @@ protected:
     CSimDevice Device;
     CSimServer Server;
     std::unique_ptr<CCorvanView> Viewed;
+    std::unique_ptr<CMainFrame> Frame;
 };
 
 TEST_F(ConnectedFixture, ConnectFillsNamesProgramLabelAndStripsAndTurnsTheLampGreen) {
@@ -437,6 +447,30 @@ TEST_F(ConnectedFixture, ModuleNameIsSentToTheDevice) {
     QTest::keyClicks(module, QStringLiteral("Stage 2"));
     Child<QLineEdit>(QStringLiteral("name_CHA"))->setFocus();
     QTRY_COMPARE_WITH_TIMEOUT(Device.Name(DeviceNameIndex), std::string("Stage 2"), 5000);
+}
+
+// Closing the window must not lose an edit still on its way to the device.
+TEST_F(ConnectedFixture, ClosingTheWindowFirstSendsWhatIsStillMarked) {
+    UseMainWindow();
+    Connect();
+    Doc.Device().Output(2).SetGain(250);
+    Doc.Device().Input(1).SetName("Late");
+    EXPECT_FALSE(Frame->close()) << "the window waits for the link";
+    EXPECT_TRUE(Frame->isVisible());
+    EXPECT_TRUE(Frame->Flushing());
+    EXPECT_FALSE(Frame->View().isEnabled()) << "no more edits while it waits";
+    QTRY_VERIFY_WITH_TIMEOUT(!Frame->isVisible(), CMainFrame::FlushLimitMs + 2000);
+    EXPECT_EQ(Device.Program(0).Output(2).Gain(), 250);
+    EXPECT_EQ(Device.Program(0).Input(1).Name(), "Late");
+}
+
+TEST_F(ConnectedFixture, ClosingWithNothingToSendClosesAtOnce) {
+    UseMainWindow();
+    EXPECT_TRUE(Frame->close()) << "no link";
+    UseMainWindow();
+    Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(V().GetSession().Settled(), 5000);
+    EXPECT_TRUE(Frame->close());
 }
 
 TEST_F(ViewFixture, ARefusedConnectionSaysSoAndStaysClosed) {

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "Command.h"
-#include "PendingScan.h"
 #include "SimDevice.h"
 #include "SimServer.h"
 
@@ -101,25 +100,7 @@ int DeviceRun::Run(const std::function<int()>& start, const std::function<bool()
     return Status;
 }
 
-// Nothing we queued is still to be sent or answered: the queue holds at most
-// status polls, none of them on its way, and the image has no change left.
-bool DeviceRun::Settled() const {
-    const CSendDataQueue& queue = S->Command().Queue();
-    for (int i = 0; i < queue.Count(); ++i) {
-        const FrameBytes& bytes = queue.At(i).Bytes;
-        if (bytes.size() <= 3 || bytes[3] != TypeStatus)
-            return false;
-    }
-    if (!queue.Empty()) {
-        const CSendData& head = queue.Head();
-        const bool waiting =
-            St.LinkIsUsb ? head.SentOffset > 0 && !head.Answered : !head.Ready || head.Ticks > 0;
-        if (waiting)
-            return false;
-    }
-    CAudio_Data scan = Image;
-    return !NextPendingFrame(scan, true).has_value();
-}
+bool DeviceRun::Settled() const { return S->Settled(); }
 
 void DeviceRun::Check() {
     if (Done || !S->IsOpen())

@@ -68,3 +68,15 @@ std::optional<FrameBytes> NextPendingFrame(CAudio_Data& image, bool programChang
         return std::nullopt;
     return BuildStatusPoll();
 }
+
+bool HasPendingChanges(const CAudio_Data& image) {
+    for (int n = 0; n < CAudio_Data::ChannelCount; ++n) {
+        const CAudio_Channel& ch = image.Channel(n);
+        if (ch.NameDirty() || ch.BasicDirty() || ch.DynamicsDirty())
+            return true;
+        for (int k = 0; k < CEQ::FilterCount; ++k)
+            if (ch.Eq().Filter(k).Dirty())
+                return true;
+    }
+    return false;
+}

@@ -11,3 +11,7 @@
 // The mark of the group sent is consumed. With nothing marked: a status
 // poll, or nothing while the link is closing after a program change.
 std::optional<FrameBytes> NextPendingFrame(CAudio_Data& image, bool programChangeClose);
+
+// True while any group or filter of the image is marked for sending; marks
+// are only looked at, not consumed.
+bool HasPendingChanges(const CAudio_Data& image);

@@ -4,6 +4,7 @@
 
 #include "Command.h"
 #include "FrameBuilders.h"
+#include "PendingScan.h"
 
 namespace {
 constexpr int ProgramLast = ProgramCount - 1;
@@ -250,6 +251,22 @@ void Session::CloseAfterTransfer() {
         CloseLink();
         Host.SetLamp(LampColour::Red, false);
     }
+}
+
+bool Session::Settled() const {
+    const CSendDataQueue& queue = Cmd->Queue();
+    for (int i = 0; i < queue.Count(); ++i) {
+        const FrameBytes& bytes = queue.At(i).Bytes;
+        if (bytes.size() <= 3 || bytes[3] != TypeStatus)
+            return false;
+    }
+    if (!queue.Empty()) {
+        const CSendData& head = queue.Head();
+        const bool waiting = St.LinkIsUsb ? head.SentOffset > 0 && !head.Answered : !head.Ready || head.Ticks > 0;
+        if (waiting)
+            return false;
+    }
+    return !HasPendingChanges(Device);
 }
 
 void Session::CloseOpenLink() {

@@ -55,6 +55,10 @@ public:
     // The host could not open a link of this kind: shows the program's text.
     void OpenFailed(LinkKind kind);
     bool IsOpen() const { return LinkOpen; }
+    // Everything the user changed has reached the device: the queue holds at
+    // most status polls, none of them on its way, and nothing in the device
+    // image is marked. A host waits for this before it lets a link go.
+    bool Settled() const;
 
     // One tick of the link timer.
     void OnTimer();

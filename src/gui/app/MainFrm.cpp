@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include <QCloseEvent>
 #include <QScrollArea>
 
 #include "CorvanApp.h"
@@ -18,6 +19,8 @@ CMainFrame::CMainFrame(AppState& state, CCorvanDoc& doc, DriverSettings driver, 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(Form);
     setCentralWidget(scroll);
+    FlushTimer.setInterval(50);
+    connect(&FlushTimer, &QTimer::timeout, this, &CMainFrame::CheckFlushed);
     const QSize form = Form->size();
     if (form.width() <= CreateWidth && form.height() <= CreateHeight) {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -26,4 +29,31 @@ CMainFrame::CMainFrame(AppState& state, CCorvanDoc& doc, DriverSettings driver, 
     } else {
         resize(CreateWidth, CreateHeight);
     }
+}
+
+// An edit the user made is not lost by closing the window: while a link is
+// open and changes are still marked or queued, the window stays (its form
+// disabled) until the link has sent them, for a few seconds at most.
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    const Session& session = Form->GetSession();
+    if (FlushDone || !session.IsOpen() || session.Settled()) {
+        FlushTimer.stop();
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!FlushTimer.isActive()) {
+        Form->setEnabled(false);
+        FlushClock.start();
+        FlushTimer.start();
+    }
+}
+
+void CMainFrame::CheckFlushed() {
+    const Session& session = Form->GetSession();
+    if (session.IsOpen() && !session.Settled() && FlushClock.elapsed() < FlushLimitMs)
+        return;
+    FlushTimer.stop();
+    FlushDone = true;
+    close();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 
 #include "SessionDriver.h"
 
@@ -19,8 +21,20 @@ public:
 
     CMainFrame(AppState& state, CCorvanDoc& doc, DriverSettings driver = {}, QWidget* parent = nullptr);
 
+    // How long a close waits for changes still on their way to the device.
+    static constexpr int FlushLimitMs = 3000;
+
     CCorvanView& View() { return *Form; }
+    bool Flushing() const { return FlushTimer.isActive(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void CheckFlushed();
+
     CCorvanView* Form;
+    QTimer FlushTimer;
+    QElapsedTimer FlushClock;
+    bool FlushDone = false;
 };

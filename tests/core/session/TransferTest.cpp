@@ -210,3 +210,27 @@ INSTANTIATE_TEST_SUITE_P(Links, TransferTest,
                          testing::Values(LinkKind::Serial, LinkKind::Network, LinkKind::Usb), KindName);
 
 } // namespace
+
+namespace {
+
+// What a host waits for before it lets a link go: every change the user made
+// has been sent and answered.
+TEST(SettledTest, OnlyWhenNothingTheUserChangedIsOnItsWay) {
+    SessionRig rig;
+    ASSERT_TRUE(rig.Open(LinkKind::Network));
+    EXPECT_FALSE(rig.S.Settled()) << "the requests after connecting are queued";
+    rig.Settle();
+    rig.Ticks(3);
+    EXPECT_TRUE(rig.S.Settled()) << "status polls alone";
+
+    rig.Device.Output(2).SetGain(250);
+    EXPECT_FALSE(rig.S.Settled()) << "a marked change";
+    rig.S.OnTimer(); // the change becomes a frame; the device has not seen it yet
+    EXPECT_FALSE(rig.S.Settled()) << "queued, not answered";
+    for (int i = 0; i < 10 && !rig.S.Settled(); ++i)
+        rig.Tick();
+    EXPECT_TRUE(rig.S.Settled());
+    EXPECT_EQ(rig.Dev.Program(0).Output(2).Gain(), 250);
+}
+
+}  // namespace
