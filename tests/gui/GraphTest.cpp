@@ -116,6 +116,18 @@ TEST_F(GraphFixture, WidgetPaintShowsTheComposedFrame) {
     EXPECT_TRUE(shown == GraphPaint::Full(L(), Graph.font(), Graph.Scene(), 1.0));
 }
 
+// View 4 (and any unknown view) has no drawing: what was shown stays.
+TEST_F(GraphFixture, AViewWithoutADrawingLeavesThePlotAsItWas) {
+    Graph.SetViewMode(ModeOutputEq);
+    const QImage before = Graph.grab().toImage();
+    for (int mode : {4, 9}) {
+        Graph.SetViewMode(mode);
+        Device.Output(0).Eq().Filter(1).SetGainCode(420);
+        Graph.Redraw();
+        EXPECT_TRUE(Graph.grab().toImage() == before) << mode;
+    }
+}
+
 TEST_F(GraphFixture, StaticLayerIsBuiltOnlyForANewSizeOrRatio) {
     Graph.SetViewMode(ModeOutputEq);
     const QPoint handle = ToQPoint(Device.Output(0).Eq().Filter(3).MainHandle().Centre());

@@ -287,7 +287,13 @@ TEST_F(ViewFixture, ARedLampStopsChangingAfterOneMoreTick) {
     lamp->SetSteady(false);
     const QColor first = lamp->NextShade();
     lamp->grab();
-    EXPECT_NE(lamp->NextShade(), first) << "a blinking lamp alternates";
+    EXPECT_EQ(lamp->NextShade(), first) << "a repaint alone does not change the shade";
+    // A transfer sets the lamp at every frame: that must not restart the blink.
+    lamp->SetLED(CDynamicLED::LedColour::Green, CDynamicLED::Shape::Round, 600);
+    lamp->SetSteady(false);
+    EXPECT_EQ(lamp->NextShade(), first);
+    lamp->Tick();
+    EXPECT_NE(lamp->NextShade(), first) << "a blinking lamp alternates with the timer";
     View.SetLamp(LampColour::Red, false);
     lamp->Tick();
     EXPECT_EQ(lamp->Interval(), 0);
@@ -497,6 +503,23 @@ TEST_F(ViewFixture, ARefusedConnectionSaysSoAndStaysClosed) {
               QStringLiteral("UnConnect"));
     EXPECT_EQ(view.findChild<CDynamicLED*>(QStringLiteral("linkLamp"))->Colour(),
               CDynamicLED::LedColour::Red);
+}
+
+TEST_F(ViewFixture, APortThatCannotBeOpenedIsAnErrorAndStaysClosed) {
+    View.SetPortSource([] {
+        return std::vector<SerialPortEntry>{MakeSerialPortEntry(QStringLiteral("ttyQB760missing"),
+                                                                QStringLiteral("/dev/ttyQB760missing"), true, {})};
+    });
+    QTest::mouseClick(Btn(QStringLiteral("connectButton")), Qt::LeftButton);
+    auto* dlg = View.findChild<CConnectDlg*>(QStringLiteral("connectDialog"));
+    ASSERT_NE(dlg, nullptr);
+    QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("comOk")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(OpenBoxes(QStringLiteral("message")).size(), std::size_t{1}, 5000);
+    QMessageBox* box = OpenBoxes(QStringLiteral("message"))[0];
+    EXPECT_EQ(box->text(), QStringLiteral("Unable to open COM-port"));
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_FALSE(View.GetSession().IsOpen());
+    EXPECT_EQ(Btn(QStringLiteral("connectButton"))->text(), QStringLiteral("UnConnect"));
 }
 
 struct QuestionCase {

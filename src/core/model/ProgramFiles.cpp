@@ -73,8 +73,8 @@ FileResult WriteFileAtomically(const std::string& path, std::span<const std::uin
         if (!out)
             return Failure("Cannot write " + path + ": " + std::strerror(errno) + ".");
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
+        out.close();  // a full disk may only show when the last bytes are written out
+        if (out.fail()) {
             std::error_code ec;
             fs::remove(temp, ec);
             return Failure("Cannot write " + path + ": the data could not be written completely.");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <QMessageBox>
 #include <QWidget>
 
 #include "ConnectDlg.h"
@@ -134,7 +135,7 @@ private:
 
     void StartLink(CConnectDlg::Choice choice, const QString& port);
     void AskToSave(bool programChange);
-    void Message(const QString& text);
+    void Message(const QString& text, QMessageBox::Icon icon = QMessageBox::Warning);
     bool StoreProgramSetFile();
 
     AppState& State;

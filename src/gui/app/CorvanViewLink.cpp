@@ -67,6 +67,10 @@ void CCorvanView::AskToSave(bool programChange) {
     box->setObjectName(QStringLiteral("saveQuestion"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, programChange](int) {
+        // A time-out may have closed the link while the question was open:
+        // nothing is left to store or close, and no flag may outlive it.
+        if (!Sess.IsOpen())
+            return;
         const bool ok = box->clickedButton() == box->button(QMessageBox::Ok);
         if (ok) {
             CloseEditors();
@@ -81,8 +85,8 @@ void CCorvanView::AskToSave(bool programChange) {
     box->open();
 }
 
-void CCorvanView::Message(const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Warning, Caption, text, QMessageBox::Ok, this);
+void CCorvanView::Message(const QString& text, QMessageBox::Icon icon) {
+    auto* box = new QMessageBox(icon, Caption, text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("message"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -149,7 +153,8 @@ void CCorvanView::CloseNotice() {
 }
 
 void CCorvanView::ShowMessage(std::string_view text) {
-    Message(Latin1(text));
+    // A port that cannot be opened is an error; the rest are warnings.
+    Message(Latin1(text), text == SessionText::SerialOpenFailed ? QMessageBox::Critical : QMessageBox::Warning);
 }
 
 void CCorvanView::ShowProgress(int lower, int upper) {

@@ -71,6 +71,9 @@ void CFStatic::ReleaseOwner(GraphOwner* owner) {
 
 // Draws the plot at once; the screen gets only the rows that changed.
 void CFStatic::Redraw() {
+    // Views without a drawing (4 and unknown ones) leave the plot as it is.
+    if (Mode == 4 || Mode < 0 || Mode > 7)
+        return;
     if (Routing) {
         RedrawWanted = true; // once, when the mouse event has been handled
         return;

@@ -9,6 +9,10 @@ CDynamicLED::CDynamicLED(QWidget* parent) : QWidget(parent), Timer(new QTimer(th
 }
 
 void CDynamicLED::SetLED(LedColour colour, Shape shape, int intervalMs) {
+    // Transfers set the lamp at every frame; only a real change restarts the
+    // blink timer, so the lamp keeps its own rhythm meanwhile.
+    if (colour == Col && shape == Form && intervalMs == IntervalMs && (intervalMs == 0 || Timer->isActive()))
+        return;
     Col = colour;
     Form = shape;
     IntervalMs = intervalMs;
@@ -20,6 +24,8 @@ void CDynamicLED::SetLED(LedColour colour, Shape shape, int intervalMs) {
 }
 
 void CDynamicLED::SetSteady(bool steady) {
+    if (steady == SteadyOn)
+        return;
     SteadyOn = steady;
     update();
 }
@@ -31,6 +37,7 @@ void CDynamicLED::SetRunning(bool running) {
 void CDynamicLED::Tick() {
     if (IntervalMs == 0)
         return;
+    Phase = !Phase;  // the shade changes with the timer, not with every repaint
     if (!Running) {
         IntervalMs = 0;
         Timer->stop();
@@ -56,7 +63,6 @@ QColor CDynamicLED::NextShade() const {
 
 void CDynamicLED::paintEvent(QPaintEvent*) {
     const QColor shade = NextShade();
-    Phase = !Phase;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);

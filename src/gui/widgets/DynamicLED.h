@@ -22,7 +22,7 @@ public:
     LedColour Colour() const { return Col; }
     int Interval() const { return IntervalMs; }
     bool Steady() const { return SteadyOn; }
-    // The shade the next paint draws.
+    // The shade a paint draws now.
     QColor NextShade() const;
     // One tick of the blink timer.
     void Tick();
