@@ -119,6 +119,8 @@ TEST_F(GraphFixture, WidgetPaintShowsTheComposedFrame) {
 // View 4 (and any unknown view) has no drawing: what was shown stays.
 TEST_F(GraphFixture, AViewWithoutADrawingLeavesThePlotAsItWas) {
     Graph.SetViewMode(ModeOutputEq);
+    QTest::mouseMove(&Graph, QPoint(2, 2)); // away from every handle
+    QCoreApplication::processEvents();
     const QImage before = Graph.grab().toImage();
     for (int mode : {4, 9}) {
         Graph.SetViewMode(mode);
