@@ -21,6 +21,8 @@ class HidAccess {
 public:
     virtual ~HidAccess() = default;
     virtual std::vector<HidDeviceInfo> Enumerate() = 0;
+    // Read and Write run on different threads at once; an access that needs
+    // a handle for each opens the device twice.
     virtual HidOpenStatus Open(const std::string& path) = 0;
     // One output report: report id, then the data bytes. Called on the UI
     // thread while the reader may be inside Read.

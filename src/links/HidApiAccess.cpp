@@ -28,32 +28,43 @@ public:
         // use needs its own advice (the udev rule).
         if (access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM))
             return HidOpenStatus::NoPermission;
-        Device = hid_open_path(path.c_str());
-        if (Device == nullptr)
+        // One handle for the reader thread, one for the writes on the UI
+        // thread: hidapi keeps a handle's error text unguarded, and both
+        // calls replace it.
+        Reading = hid_open_path(path.c_str());
+        if (Reading == nullptr)
             return HidOpenStatus::Failed;
-        hid_set_nonblocking(Device, 0);
+        Writing = hid_open_path(path.c_str());
+        if (Writing == nullptr) {
+            Close();
+            return HidOpenStatus::Failed;
+        }
+        hid_set_nonblocking(Reading, 0);
         return HidOpenStatus::Opened;
     }
 
     bool Write(std::span<const std::uint8_t> report) override {
-        return Device != nullptr && hid_write(Device, report.data(), report.size()) >= 0;
+        return Writing != nullptr && hid_write(Writing, report.data(), report.size()) >= 0;
     }
 
     int Read(std::span<std::uint8_t> data, int timeoutMs) override {
-        if (Device == nullptr)
+        if (Reading == nullptr)
             return -1;
-        return hid_read_timeout(Device, data.data(), data.size(), timeoutMs);
+        return hid_read_timeout(Reading, data.data(), data.size(), timeoutMs);
     }
 
     void Close() override {
-        if (Device != nullptr) {
-            hid_close(Device);
-            Device = nullptr;
+        for (hid_device** device : {&Reading, &Writing}) {
+            if (*device != nullptr) {
+                hid_close(*device);
+                *device = nullptr;
+            }
         }
     }
 
 private:
-    hid_device* Device = nullptr;
+    hid_device* Reading = nullptr;
+    hid_device* Writing = nullptr;
 };
 
 } // namespace
