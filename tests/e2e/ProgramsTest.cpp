@@ -2,14 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "E2eRig.h"
 
 namespace {
+
+// What a simulator killed before it could clean up leaves behind.
+bool LeaveStaleSocket(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    if (static_cast<std::size_t>(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()) + 1);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+bool WriteFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
 
 QByteArray ReadAll(const std::string& path) {
     QFile f(QString::fromStdString(path));
@@ -46,6 +72,11 @@ public:
         Sim.terminate();
         if (!Sim.waitForFinished(5000))
             Sim.kill();
+    }
+    // SIGTERM, as a user's kill would send; the exit status.
+    int Stop() {
+        Sim.terminate();
+        return Sim.waitForFinished(5000) && Sim.exitStatus() == QProcess::NormalExit ? Sim.exitCode() : -1;
     }
     QString Line() {
         while (!Sim.canReadLine() && Sim.waitForReadyRead(5000)) {
@@ -157,6 +188,52 @@ TEST_F(Programs, BadCommandLinesAndFilesEndWithTheirOwnStatus) {
         EXPECT_EQ(sim.exitCode(), c.Status) << c.Args.join(' ').toStdString();
         EXPECT_TRUE(sim.readAllStandardError().startsWith("qb760-sim: "));
     }
+}
+
+TEST_F(Programs, TheUsbSocketPathIsRefusedWhenSomethingElseIsThere) {
+    const QString file = Folder.filePath("notes.txt");
+    ASSERT_TRUE(WriteFile(file, "keep me"));
+    const QString folder = Folder.filePath("sub");
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("sub"));
+    const QString link = Folder.filePath("link");
+    ASSERT_TRUE(QFile::link(file, link));
+    const QString dangling = Folder.filePath("dangling");
+    ASSERT_TRUE(QFile::link(Folder.filePath("nowhere"), dangling));
+    for (const QString& path : {file, folder, link, dangling}) {
+        QProcess sim;
+        sim.start(QB760_SIM_PROGRAM, {"--no-tcp", "--usb-socket", path});
+        ASSERT_TRUE(sim.waitForFinished(10000)) << path.toStdString();
+        EXPECT_EQ(sim.exitCode(), 2) << path.toStdString();
+        const QString err = QString::fromLocal8Bit(sim.readAllStandardError());
+        EXPECT_TRUE(err.startsWith("qb760-sim: ") && err.contains(path) && err.contains("not a socket"))
+            << err.toStdString();
+    }
+    EXPECT_EQ(ReadAll(file.toStdString()), "keep me");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+}
+
+TEST_F(Programs, TheSimulatorReplacesAStaleUsbSocketAndRemovesOnlyItsOwn) {
+    const QString usb = Folder.filePath("usb.sock");
+    ASSERT_TRUE(LeaveStaleSocket(usb));
+    {
+        SimProgram sim({"--no-tcp", "--usb-socket", usb});
+        ASSERT_TRUE(sim.Started);
+        ASSERT_EQ(sim.Line(), "usb " + usb);
+        const Finished info = RunCtlProgram({"--usb", "info"}, usb);
+        EXPECT_EQ(info.Status, ExitOk) << info.Err.toStdString();
+        EXPECT_EQ(sim.Stop(), 0);
+        EXPECT_FALSE(QFileInfo::exists(usb));
+    }
+    // Its socket replaced by a file while it runs: the file stays.
+    SimProgram sim({"--no-tcp", "--usb-socket", usb});
+    ASSERT_TRUE(sim.Started);
+    ASSERT_EQ(sim.Line(), "usb " + usb);
+    ASSERT_TRUE(QFile::remove(usb));
+    ASSERT_TRUE(WriteFile(usb, "someone else's"));
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_EQ(ReadAll(usb.toStdString()), "someone else's");
 }
 
 } // namespace

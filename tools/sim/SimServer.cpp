@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -51,10 +52,14 @@ CSimServer::~CSimServer() {
     VanishPty();
     CloseUsbClient();
     UsbAcceptor.reset();
-    if (UsbListen >= 0) {
+    if (UsbListen >= 0)
         ::close(UsbListen);
-        ::unlink(Options.UsbSocket.toLocal8Bit().constData());
-    }
+    // Only the socket we made: someone may have put something else there since.
+    struct stat now {};
+    const QByteArray path = Options.UsbSocket.toLocal8Bit();
+    if (UsbBound && ::lstat(path.constData(), &now) == 0 && S_ISSOCK(now.st_mode) &&
+        now.st_dev == UsbSocketDevice && now.st_ino == UsbSocketInode)
+        ::unlink(path.constData());
 }
 
 bool CSimServer::Start(QString& error) {
@@ -193,10 +198,28 @@ bool CSimServer::StartUsb(QString& error) {
         return false;
     }
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+    // A socket left by an earlier run is replaced; anything else is not ours to delete.
+    struct stat existing {};
+    if (::lstat(path.constData(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) {
+            error = "--usb-socket: " + Options.UsbSocket + " exists and is not a socket; not replacing it";
+            BadOption = true;
+            return false;
+        }
+        ::unlink(path.constData());
+    }
     UsbListen = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    ::unlink(path.constData());
-    if (UsbListen < 0 || bind(UsbListen, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(UsbListen, 1) != 0) {
+    if (UsbListen < 0 || bind(UsbListen, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = QString("cannot listen on %1: %2").arg(Options.UsbSocket, std::strerror(errno));
+        return false;
+    }
+    struct stat bound {};
+    if (::lstat(path.constData(), &bound) == 0) {
+        UsbBound = true;
+        UsbSocketDevice = bound.st_dev;
+        UsbSocketInode = bound.st_ino;
+    }
+    if (listen(UsbListen, 1) != 0) {
         error = QString("cannot listen on %1: %2").arg(Options.UsbSocket, std::strerror(errno));
         return false;
     }

@@ -28,6 +28,9 @@ public:
 
     // Opens every way in that the options ask for; false with `error` set.
     bool Start(QString& error);
+    // After a failed Start: the command line asked for something we refuse
+    // (not a fault of the system).
+    bool RefusedOption() const { return BadOption; }
 
     quint16 TcpPort() const { return First.serverPort(); }
     quint16 ReconnectPort() const { return Again.serverPort(); }
@@ -88,7 +91,13 @@ private:
     QElapsedTimer PtyClock;
     double PtyNextByteMs = 0;
 
+    bool BadOption = false;
+
     int UsbListen = -1;
+    // The socket file we bound, so that only it is removed at the end.
+    bool UsbBound = false;
+    unsigned long long UsbSocketDevice = 0;
+    unsigned long long UsbSocketInode = 0;
     int UsbClient = -1;
     std::unique_ptr<QSocketNotifier> UsbAcceptor;
     std::unique_ptr<QSocketNotifier> UsbReader;

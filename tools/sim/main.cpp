@@ -33,12 +33,22 @@ int main(int argc, char** argv) {
             return 3;
         }
     }
+    // A clean exit on SIGINT and SIGTERM removes the USB socket file. Set up
+    // before the socket is made and announced: callers take the announcement
+    // as the sign that they may connect or stop us.
+    if (pipe(SignalPipe) == 0) {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+    }
+    QSocketNotifier stop(SignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
     CSimServer server(device, options);
     if (options.Trace)
         server.SetTrace([](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
     if (!server.Start(error)) {
         std::fprintf(stderr, "qb760-sim: %s\n", qPrintable(error));
-        return 1;
+        return server.RefusedOption() ? 2 : 1;
     }
     // The pseudo-terminal's path comes first, alone on its line, for scripts.
     if (options.Pty)
@@ -52,12 +62,5 @@ int main(int argc, char** argv) {
         std::printf("usb %s\n", qPrintable(options.UsbSocket));
     std::fflush(stdout);
 
-    // A clean exit on SIGINT and SIGTERM removes the USB socket file.
-    if (pipe(SignalPipe) == 0) {
-        std::signal(SIGINT, OnSignal);
-        std::signal(SIGTERM, OnSignal);
-    }
-    QSocketNotifier stop(SignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     return app.exec();
 }
