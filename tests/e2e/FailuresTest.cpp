@@ -8,6 +8,8 @@
 #include "DeviceRun.h"
 #include "E2eRig.h"
 #include "FrameBuilders.h"
+#include "FrameSplitter.h"
+#include "UsbLink.h"
 
 namespace {
 
@@ -68,6 +70,79 @@ TEST_P(NoisyDevice, SplitRepliesAndNoiseBetweenThemChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, NoisyDevice, ::testing::Values(Way::Tcp, Way::Pty, Way::Usb),
                          [](const auto& info) { return std::string(WayName(info.param)); });
+
+// What the host's USB reader gets from a noisy device: every reply whole,
+// with noise in the padding after it and in reports of its own before it.
+TEST(NoisyUsbDevice, PutsNoiseInThePaddingAndInReportsOfTheirOwn) {
+    SimOptions options = InProcessSim::Options();
+    options.Garbage = true;
+    InProcessSim sim(options);
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    const std::string path = sim.Opts.UsbSocket.toStdString();
+    const std::unique_ptr<HidAccess> hid = MakeSimHidAccess(path);
+    ASSERT_EQ(hid->Open(path), HidOpenStatus::Opened);
+
+    // Six name requests go past every noise piece once; an upload is
+    // acknowledged, then answered with a channel of two reports.
+    std::array<std::uint8_t, NameTextLength> deviceName{};
+    WriteName("QB760", deviceName);
+    const FrameBytes nameReply = MakeFrame(TypeNameRequest, 0, DeviceNameIndex, deviceName, ShortFrameLength);
+    std::vector<FrameBytes> requests(6, BuildNameRequest(DeviceNameIndex));
+    requests.push_back(BuildChannelRequest(2, 3, TypeUpload));
+    const std::size_t replies = requests.size() + 1;
+
+    CFrameSplitter splitter(CFrameSplitter::Direction::FromDevice);
+    std::vector<FrameBytes> frames;
+    std::vector<std::vector<std::uint8_t>> reports;
+    for (const FrameBytes& request : requests) {
+        std::vector<std::uint8_t> report(CUsbLink::ReportLength, 0);
+        std::copy(request.begin(), request.end(), report.begin() + 1);
+        ASSERT_TRUE(hid->Write(report));
+        const std::size_t want = frames.size() + (request[3] == TypeUpload ? 2 : 1);
+        while (frames.size() < want) {
+            std::vector<std::uint8_t> data(CUsbLink::ReportDataLength, 0);
+            ASSERT_EQ(hid->Read(data, 5000), CUsbLink::ReportDataLength) << "after " << frames.size();
+            reports.push_back(data);
+            for (FrameBytes& frame : splitter.Feed(data))
+                frames.push_back(std::move(frame));
+        }
+    }
+    ASSERT_EQ(frames.size(), replies);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(frames[i], nameReply) << "reply " << i;
+    EXPECT_EQ(frames[6][3], TypeAck);
+    EXPECT_EQ(frames[7][3], TypeUpload);
+
+    // Report by report: a reply's first report starts with it, its last has
+    // noise after it; any other report is noise alone.
+    const auto noisyAfter = [](const std::vector<std::uint8_t>& report, std::size_t used) {
+        return std::any_of(report.begin() + static_cast<std::ptrdiff_t>(used), report.end(),
+                           [](std::uint8_t b) { return b != 0; });
+    };
+    std::size_t replyStarts = 0, noiseReports = 0, noisyPaddings = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const auto& report = reports[i];
+        const int length = std::all_of(report.begin(), report.begin() + SyncLength,
+                                       [](std::uint8_t b) { return b == SyncByte; })
+                               ? ReplyLength(report[SyncLength])
+                               : 0;
+        if (length == 0) {
+            ++noiseReports;
+            continue;
+        }
+        ++replyStarts;
+        if (length > CUsbLink::ReportDataLength) {
+            ASSERT_LT(i + 1, reports.size());
+            ++i;
+        }
+        const std::size_t used = static_cast<std::size_t>((length - 1) % CUsbLink::ReportDataLength + 1);
+        noisyPaddings += noisyAfter(reports[i], used) ? 1 : 0;
+    }
+    EXPECT_EQ(replyStarts, replies);
+    EXPECT_EQ(noiseReports, replies);
+    EXPECT_EQ(noisyPaddings, replies);
+    hid->Close();
+}
 
 struct SilentCase {
     Way Link;

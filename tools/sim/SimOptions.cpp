@@ -15,7 +15,7 @@ const char* const SimUsage =
     "  --trace                 every frame on stderr: \"> \" from the host, \"< \" to it\n"
     "  --delay-ms MS           answer late\n"
     "  --split [--split-size N] send replies in pieces (default 7 bytes; USB: one report at a time)\n"
-    "  --garbage               noise between replies\n"
+    "  --garbage               noise between replies (USB: in reports of its own and in the padding)\n"
     "  --silent-after N        stop answering after N frames\n"
     "  --drop-after N          after N frames, break the connection in the middle of the next reply\n"
     "  --program-change-after S  switch to the next program after S seconds\n";

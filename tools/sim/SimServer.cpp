@@ -265,6 +265,7 @@ void CSimServer::CloseUsbClient() {
     UsbClient = -1;
     UsbReports.clear();
     UsbFrames.Reset();
+    UsbPending.clear();
 }
 
 void CSimServer::FromHost(Way way, std::span<const std::uint8_t> bytes) {
@@ -336,19 +337,42 @@ void CSimServer::ToHost(const std::vector<std::uint8_t>& bytes) {
             PtyPacer.start(1);
         break;
     case Way::Usb:
-        // Each reply starts a report of its own; the rest of a report is zero.
-        for (const FrameBytes& frame : UsbFrames.Feed(bytes)) {
-            for (std::size_t at = 0; at < frame.size(); at += CUsbLink::ReportDataLength) {
-                std::vector<std::uint8_t> report(CUsbLink::ReportDataLength, 0);
-                const std::size_t n = std::min<std::size_t>(CUsbLink::ReportDataLength, frame.size() - at);
-                std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(at), n, report.begin());
-                UsbReports.push_back(std::move(report));
-            }
+        // Each reply starts a report of its own; what the device puts between
+        // replies (noise) goes in reports of its own.
+        for (const std::uint8_t byte : bytes) {
+            UsbPending.push_back(byte);
+            const std::vector<FrameBytes> frames = UsbFrames.Feed(std::span(&byte, 1));
+            if (frames.empty())
+                continue;
+            const FrameBytes& frame = frames.front();
+            const std::size_t before = UsbPending.size() - frame.size();
+            for (std::size_t at = 0; at < before; at += CUsbLink::ReportDataLength)
+                QueueUsbReport(std::span(UsbPending).subspan(at).first(
+                    std::min<std::size_t>(CUsbLink::ReportDataLength, before - at)));
+            for (std::size_t at = 0; at < frame.size(); at += CUsbLink::ReportDataLength)
+                QueueUsbReport(std::span(frame).subspan(at).first(
+                    std::min<std::size_t>(CUsbLink::ReportDataLength, frame.size() - at)));
+            UsbPending.clear();
         }
         break;
     case Way::None:
         break;
     }
+}
+
+void CSimServer::QueueUsbReport(std::span<const std::uint8_t> data) {
+    // The rest of a report is zero, or noise on a noisy device: partial
+    // syncs and end markers, never three 0xFF in a row nor a 0xFF at the end.
+    static constexpr std::uint8_t Filler[] = {0x00, 0xFF, 0xFF, 0x57, 0xAA, 0x12, 0xFF, 0x5F, 0x53};
+    std::vector<std::uint8_t> report(CUsbLink::ReportDataLength, 0);
+    std::copy(data.begin(), data.end(), report.begin());
+    if (Options.Garbage) {
+        for (std::size_t i = data.size(); i < report.size(); ++i)
+            report[i] = Filler[(i - data.size()) % std::size(Filler)];
+        if (report.back() == 0xFF)
+            report.back() = 0x00;
+    }
+    UsbReports.push_back(std::move(report));
 }
 
 void CSimServer::BreakMidReply(std::vector<std::uint8_t> reply) {

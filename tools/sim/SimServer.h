@@ -64,6 +64,7 @@ private:
     void AcceptUsb();
     void ReadUsb();
     void CloseUsbClient();
+    void QueueUsbReport(std::span<const std::uint8_t> data);
     void TraceFrames(bool toDevice, std::span<const std::uint8_t> bytes);
 
     CSimDevice& Device;
@@ -102,5 +103,6 @@ private:
     std::unique_ptr<QSocketNotifier> UsbAcceptor;
     std::unique_ptr<QSocketNotifier> UsbReader;
     CFrameSplitter UsbFrames{CFrameSplitter::Direction::FromDevice};
+    std::vector<std::uint8_t> UsbPending; // the device's output since the last whole reply
     std::deque<std::vector<std::uint8_t>> UsbReports;
 };
