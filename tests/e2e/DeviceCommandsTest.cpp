@@ -125,25 +125,63 @@ namespace {
 TEST(SetRefusals, AValueTheEditorBoxWouldRefuseSendsNothingAndIsAUsageError) {
     InProcessSim sim;
     ASSERT_TRUE(sim.Start());
+    // Each refused change comes after one that would be taken: nothing of
+    // the command line may reach the device.
     const std::vector<std::vector<std::string>> refused = {
-        {"Out1", "gain", "13"},                                       // above +12.0 dB
-        {"CHA", "gain", "loud"},        {"Out2", "eq7-gain", "1"},    // no band 7
-        {"Out1", "eq1-type", "Notch"},  {"CHA", "limit-attack", "5"}, // the inputs have a gate
-        {"Out3", "gate-release", "2X"},                               // the outputs have a limiter
-        {"CHB", "source", "A"},         {"Out1", "hp-freq", "30000"}, {"Out4", "lp-freq", "10"},
-        {"Out1", "name", "Ninechars"},  {"CHA", "eq3-bw", "4"},
+        {"Out1", "gain", "13"}, // above +12.0 dB
+        {"CHA", "gain", "loud"},
+        {"Out2", "eq7-gain", "1"}, // no band 7
+        {"Out1", "eq1-type", "Notch"},
+        {"CHA", "limit-attack", "5"},   // the inputs have a gate
+        {"Out3", "gate-release", "2X"}, // the outputs have a limiter
+        {"CHB", "source", "A"},
+        {"Out1", "hp-freq", "30000"},
+        {"Out4", "lp-freq", "10"},
+        {"Out1", "name", "Ninechars"},
+        {"CHA", "eq3-bw", "4"},
+        {"Out2", "delay-cm", "99999"}, // beyond the longest delay: refused, not clamped
+        {"Out2", "delay", "nan"},
+        {"CHB", "gain", "inf"},
+        {"Out1", "eq2-type", "Hi", "eq2-freq", "1000"}, // a high shelf (made so just before) starts at 2 kHz
     };
     for (const auto& change : refused) {
         CtlIo io;
-        std::vector<std::string> args = {"set"};
-        args.insert(args.end(), change.begin(), change.end());
+        std::vector<std::string> args = {"set", change[0], "mute", "on"};
+        args.insert(args.end(), change.begin() + 1, change.end());
         args.insert(args.end(), {"--tick-ms", "10"});
-        EXPECT_EQ(sim.Ctl(Way::Tcp, args, io), ExitUsage) << change[1] << " " << change[2];
-        EXPECT_TRUE(io.Err.rfind("qb760ctl: ", 0) == 0) << io.Err;
+        const std::string& param = change[change.size() - 2];
+        EXPECT_EQ(sim.Ctl(Way::Tcp, args, io), ExitUsage) << param << " " << change.back();
+        EXPECT_TRUE(io.Err.rfind("qb760ctl: ", 0) == 0 && io.Err.find(param) != std::string::npos) << io.Err;
     }
     sim.Stop();
+    // Refused before any link was opened.
+    EXPECT_EQ(sim.ConnectionsOnTcpPort, 0);
+    EXPECT_TRUE(sim.Device.ReceivedFrames().empty());
+}
+
+TEST(SetRefusals, WhatOnlyTheDevicesOwnValuesRefuseLeavesTheWholeCommandUnsent) {
+    InProcessSim sim;
+    // On the device, Out1's band 2 is a high shelf and its low-pass is at 1 kHz.
+    CAudio_OutData& out1 = sim.Device.Program(0).Output(0);
+    out1.Eq().Filter(1).SetType(2);
+    out1.Eq().Filter(1).SetFreq(4000);
+    out1.Eq().LowPass().SetFreq(1000);
+    const CAudio_OutData before = out1;
+    ASSERT_TRUE(sim.Start());
+    for (const auto& [param, value] : {std::pair{"eq2-freq", "1000"}, std::pair{"hp-freq", "2000"}}) {
+        CtlIo io;
+        EXPECT_EQ(sim.Ctl(Way::Tcp,
+                          {"set", "Out1", "gain", "-3", param, value, "mute", "on", "--tick-ms", "10"}, io),
+                  ExitUsage)
+            << param;
+        EXPECT_TRUE(io.Err.rfind("qb760ctl: " + std::string(param), 0) == 0) << io.Err;
+    }
+    sim.Stop();
+    EXPECT_GT(sim.ConnectionsOnTcpPort, 0);
     for (const FrameBytes& frame : sim.Device.ReceivedFrames())
         EXPECT_NE(frame[3], TypeParameter);
+    EXPECT_EQ(sim.Device.Program(0).Output(0).Gain(), before.Gain());
+    EXPECT_EQ(sim.Device.Program(0).Output(0).On(), before.On());
 }
 
 TEST(ReadAllFile, ThatCannotBeWrittenIsAFileErrorAndLeavesNothing) {

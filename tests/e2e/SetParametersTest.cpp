@@ -82,6 +82,39 @@ TEST(SetParameters, MarkOnlyTheChangedChannelForSending) {
     EXPECT_FALSE(image.Output(1).Eq().Filter(1).Dirty());
 }
 
+TEST(SetParameters, AreTakenAllTogetherOrNotAtAll) {
+    CAudio_Data image;
+    image.Output(0).Eq().LowPass().SetFreq(1000);
+    image.ClearAllMarks();
+    const CAudio_Data before = image;
+    std::string error;
+    // The refused change is last: the ones before it must not stay behind.
+    EXPECT_FALSE(ApplySets(image, {{2, "gain", "-3"}, {2, "name", "Sub"}, {2, "hp-freq", "2000"}}, error));
+    EXPECT_EQ(error, "hp-freq: above the low-pass frequency");
+    EXPECT_EQ(image.Output(0).Gain(), before.Output(0).Gain());
+    EXPECT_EQ(image.Output(0).Name(), before.Output(0).Name());
+    EXPECT_FALSE(image.Output(0).BasicDirty());
+    EXPECT_FALSE(image.Output(0).NameDirty());
+
+    // Later changes see the earlier ones, as in the editor.
+    ASSERT_TRUE(ApplySets(image, {{2, "lp-freq", "5000"}, {2, "hp-freq", "2000"}, {2, "gain", "-3"}}, error))
+        << error;
+    EXPECT_EQ(image.Output(0).Eq().HighPass().Freq(), 2000);
+    EXPECT_EQ(image.Output(0).Gain(), 370);
+    EXPECT_TRUE(image.Output(0).BasicDirty());
+}
+
+TEST(SetParameters, WhatNoDeviceWouldTakeIsRefusedBeforeConnectingButNotWhatSomeWould) {
+    std::string error;
+    EXPECT_FALSE(CheckSets({{2, "gain", "-3"}, {0, "limit-attack", "5"}}, error));
+    EXPECT_EQ(error, "limit-attack is for outputs only");
+    EXPECT_FALSE(CheckSets({{2, "eq1-type", "Hi"}, {2, "eq1-freq", "1000"}}, error));
+    EXPECT_NE(error.find("Out of Range"), std::string::npos) << error;
+    // Depend on the device's own values: only the device's image can refuse them.
+    EXPECT_TRUE(CheckSets({{2, "eq1-freq", "1000"}, {2, "hp-freq", "19000"}, {3, "lp-freq", "25"}}, error))
+        << error;
+}
+
 TEST(SetParameters, AShelfIsBoundOnlyByTheLowerEndOfItsRange) {
     CAudio_Data image;
     std::string error;

@@ -212,17 +212,17 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
     }
     if (command == "set") {
         std::vector<SetRequest> changes;
-        if (!ParseSetArgs(args.Positional, changes, error))
+        if (!ParseSetArgs(args.Positional, changes, error) || !CheckSets(changes, error))
             return Usage(io, error);
         DeviceRun run(target, options.Trace, io);
         return run.Run(
             [&] {
+                // Again against what the device holds; one refused change
+                // leaves the image, and so the device, as it was.
                 std::string why;
-                for (const SetRequest& change : changes) {
-                    if (!ApplySet(run.Sess().DeviceImage(), change, why)) {
-                        io.Err += "qb760ctl: " + why + "\n";
-                        return int{ExitUsage};
-                    }
+                if (!ApplySets(run.Sess().DeviceImage(), changes, why)) {
+                    io.Err += "qb760ctl: " + why + "\n";
+                    return int{ExitUsage};
                 }
                 return int{ExitOk};
             },

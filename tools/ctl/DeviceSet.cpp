@@ -31,7 +31,7 @@ template <std::size_t N> std::string Choices(const std::array<const char*, N>& n
 
 // The entry boxes' outcome: a new code, "Out of Range", or text that is no number.
 bool Typed(const ParseResult& r, const SetRequest& q, int& code, std::string& error) {
-    if (r.OutOfRange && !r.Changed) {
+    if (r.OutOfRange) {
         error = q.Param + ": Out of Range: " + q.Value;
         return false;
     }
@@ -226,4 +226,21 @@ bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool ApplySets(CAudio_Data& image, const std::vector<SetRequest>& requests, std::string& error) {
+    CAudio_Data trial = image;
+    for (const SetRequest& request : requests) {
+        if (!ApplySet(trial, request, error))
+            return false;
+    }
+    image = trial;
+    return true;
+}
+
+bool CheckSets(const std::vector<SetRequest>& requests, std::string& error) {
+    // A fresh image has every band a peak filter and the crossovers wide open:
+    // the widest ranges a device can have, so nothing valid is refused here.
+    CAudio_Data scratch;
+    return ApplySets(scratch, requests, error);
 }
