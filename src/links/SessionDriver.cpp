@@ -32,10 +32,19 @@ SessionDriver::SessionDriver(Session& session, SessionHost& host, DriverSettings
 
 SessionDriver::~SessionDriver() = default;
 
+bool SessionDriver::Refused() {
+    if (!Sess.IsOpen() && !PendingSocket)
+        return false;
+    emit Opened(false);
+    return true;
+}
+
 bool SessionDriver::OpenSerial(const QString& port) {
+    if (Refused())
+        return false;
     auto serial = std::make_unique<CSerial>();
     QString message;
-    if (Sess.IsOpen() || !serial->Open(port, message)) {
+    if (!serial->Open(port, message)) {
         if (!message.isEmpty())
             Host.ShowMessage(message.toStdString());
         emit Opened(false);
@@ -47,9 +56,11 @@ bool SessionDriver::OpenSerial(const QString& port) {
 }
 
 bool SessionDriver::OpenUsb(std::unique_ptr<HidAccess> access) {
+    if (Refused())
+        return false;
     auto usb = std::make_unique<CUsbLink>(std::move(access));
     QString message;
-    if (Sess.IsOpen() || !usb->Open(message)) {
+    if (!usb->Open(message)) {
         if (!message.isEmpty())
             Host.ShowMessage(message.toStdString());
         emit Opened(false);
@@ -60,20 +71,24 @@ bool SessionDriver::OpenUsb(std::unique_ptr<HidAccess> access) {
     return Start(std::move(usb));
 }
 
-void SessionDriver::OpenNetwork(const QString& host) {
-    if (PendingSocket || Sess.IsOpen()) {
-        emit Opened(false);
-        return;
-    }
+bool SessionDriver::OpenNetwork(const QString& host) {
+    if (Refused())
+        return false;
     PendingSocket = std::make_unique<CClientSocket>(Config.Network);
     CClientSocket* socket = PendingSocket.get();
     connect(socket, &CClientSocket::Opened, this, [this, socket](bool ok, const QString&) {
         if (PendingSocket.get() != socket)
             return;
         if (!ok) {
-            // Still inside the socket's own signal: delete it later.
-            PendingSocket.release()->deleteLater();
+            Abandon();
             Sess.OpenFailed(LinkKind::Network);
+            emit Opened(false);
+            return;
+        }
+        if (Sess.IsOpen()) {
+            // The session took another link meanwhile, not through us: this
+            // connection is not wanted, and the session would refuse it.
+            Abandon();
             emit Opened(false);
             return;
         }
@@ -87,6 +102,16 @@ void SessionDriver::OpenNetwork(const QString& host) {
         Start(std::move(PendingSocket));
     });
     socket->Open(host);
+    return true;
+}
+
+// Called from inside the pending socket's own signal: it may not be deleted
+// before that signal has returned.
+void SessionDriver::Abandon() {
+    CClientSocket* socket = PendingSocket.release();
+    socket->disconnect(this);
+    socket->Close();
+    socket->deleteLater();
 }
 
 bool SessionDriver::Start(std::unique_ptr<Link> link) {

@@ -36,10 +36,14 @@ public:
     ~SessionDriver() override;
 
     // Each ends with Opened; a failure has shown its message through the host.
+    // While a link is open or a network connection is on its way, another
+    // open is refused at once (false, Opened(false), no message) and the
+    // link or the connection carries on untouched.
     bool OpenSerial(const QString& port);
     bool OpenUsb(std::unique_ptr<HidAccess> access);
     // Returns at once; Opened follows when the connection succeeds or fails.
-    void OpenNetwork(const QString& host);
+    // False only when refused.
+    bool OpenNetwork(const QString& host);
     bool IsOpening() const { return static_cast<bool>(PendingSocket); }
 
     // The session's host calls this from SessionHost::LinkClosed.
@@ -61,6 +65,8 @@ signals:
 private:
     class TracedLink;
 
+    bool Refused();
+    void Abandon();
     bool Start(std::unique_ptr<Link> link);
     void Receive(const QByteArray& bytes);
     void Lost(const QString& reason);

@@ -1,0 +1,175 @@
+#include "SessionDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <chrono>
+#include <thread>
+
+#include "FrameBuilders.h"
+#include "QtTestApp.h"
+#include "UsbLink.h"
+#include "core/session/SessionRig.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+// A QB760 on USB that counts every call the link makes on it.
+class CountingHid final : public HidAccess {
+public:
+    explicit CountingHid(int& calls) : Calls(calls) {}
+    std::vector<HidDeviceInfo> Enumerate() override {
+        ++Calls;
+        return {{"qb760", CUsbLink::VendorId, CUsbLink::ProductId, CUsbLink::Release}};
+    }
+    HidOpenStatus Open(const std::string&) override {
+        ++Calls;
+        return HidOpenStatus::Opened;
+    }
+    bool Write(std::span<const std::uint8_t>) override { return true; }
+    int Read(std::span<std::uint8_t>, int timeoutMs) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 10)));
+        return 0;
+    }
+    void Close() override {}
+
+private:
+    int& Calls;
+};
+
+// The slave side of a fresh pseudo-terminal: a serial port that would open.
+class Terminal {
+public:
+    Terminal() {
+        Master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (Master >= 0 && grantpt(Master) == 0 && unlockpt(Master) == 0)
+            Path = ptsname(Master);
+    }
+    ~Terminal() {
+        if (Master >= 0)
+            ::close(Master);
+    }
+    int Master = -1;
+    QString Path;
+};
+
+// A session and its driver, with a listener that plays the device's network
+// module; the driver's first port points at it.
+class ConnectingDriver : public ::testing::Test {
+protected:
+    ConnectingDriver() {
+        EnsureQtApp();
+        Device.listen(QHostAddress::LocalHost, 0);
+        DriverSettings settings;
+        settings.Network.Port = Device.serverPort();
+        Driver = std::make_unique<SessionDriver>(Sess, Host, settings);
+    }
+    ~ConnectingDriver() override { Driver.reset(); }
+
+    int Messages() const {
+        return static_cast<int>(std::count_if(Host.Events.begin(), Host.Events.end(),
+                                               [](const std::string& e) { return e.starts_with("message "); }));
+    }
+
+    QTcpServer Device;
+    AppState State;
+    RecordingHost Host;
+    CAudio_Data Image;
+    ProgramImages Programs;
+    Session Sess{State, Host, Image, Programs};
+    std::unique_ptr<SessionDriver> Driver;
+};
+
+class SecondOpenWhileConnecting : public ConnectingDriver, public ::testing::WithParamInterface<LinkKind> {};
+
+TEST_P(SecondOpenWhileConnecting, IsRefusedAndTheConnectionCarriesOn) {
+    ASSERT_TRUE(Device.isListening());
+    QSignalSpy opened(Driver.get(), &SessionDriver::Opened);
+    ASSERT_TRUE(Driver->OpenNetwork("127.0.0.1"));
+    ASSERT_TRUE(Driver->IsOpening()); // a connection is never decided inside the call
+
+    // A second open of every kind, each to a place that would have opened.
+    Terminal terminal;
+    ASSERT_FALSE(terminal.Path.isEmpty());
+    int hidCalls = 0;
+    bool second = true;
+    switch (GetParam()) {
+    case LinkKind::Serial:
+        second = Driver->OpenSerial(terminal.Path);
+        break;
+    case LinkKind::Usb:
+        second = Driver->OpenUsb(std::make_unique<CountingHid>(hidCalls));
+        break;
+    case LinkKind::Network:
+        second = Driver->OpenNetwork("127.0.0.1");
+        break;
+    }
+    EXPECT_FALSE(second);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_FALSE(opened.first().at(0).toBool());
+    EXPECT_FALSE(Sess.IsOpen());
+    EXPECT_TRUE(Driver->IsOpening());
+    EXPECT_EQ(hidCalls, 0); // the USB device not even looked for
+    EXPECT_EQ(Messages(), 0);
+
+    // The first connection goes on to carry the session: the device gets
+    // its first request.
+    ASSERT_TRUE(RunUntil([&] { return opened.size() == 2; }));
+    EXPECT_TRUE(opened.at(1).at(0).toBool());
+    EXPECT_TRUE(Sess.IsOpen());
+    EXPECT_TRUE(State.LinkIsNetwork);
+    EXPECT_FALSE(Driver->IsOpening());
+    EXPECT_TRUE(Driver->IsTicking());
+    ASSERT_TRUE(RunUntil([&] { return Device.hasPendingConnections(); }));
+    QTcpSocket* peer = Device.nextPendingConnection();
+    QByteArray request;
+    ASSERT_TRUE(RunUntil([&] {
+        request += peer->readAll();
+        return request.size() >= ShortFrameLength;
+    }));
+    const FrameBytes nameRequest = BuildNameRequest(DeviceNameIndex);
+    EXPECT_EQ(request.left(ShortFrameLength),
+              QByteArray(reinterpret_cast<const char*>(nameRequest.data()), ShortFrameLength));
+    EXPECT_FALSE(Device.hasPendingConnections()); // one connection only
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(Messages(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SecondOpenWhileConnecting,
+                         ::testing::Values(LinkKind::Serial, LinkKind::Usb, LinkKind::Network), KindName);
+
+TEST_F(ConnectingDriver, GivesUpAConnectionThatArrivesWhenTheSessionHasAnotherLink) {
+    ASSERT_TRUE(Device.isListening());
+    QSignalSpy opened(Driver.get(), &SessionDriver::Opened);
+    ASSERT_TRUE(Driver->OpenNetwork("127.0.0.1"));
+    LinkLog log;
+    log.Events = &Host.Events;
+    ASSERT_TRUE(Sess.Open(std::make_unique<FakeLink>(LinkKind::Serial, log)));
+
+    // The connection succeeds, inside the socket's own signal, and is let go.
+    ASSERT_TRUE(RunUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_FALSE(opened.first().at(0).toBool());
+    EXPECT_FALSE(Driver->IsOpening());
+    EXPECT_TRUE(Sess.IsOpen());
+    EXPECT_TRUE(State.LinkIsSerial);
+    EXPECT_FALSE(log.Closed);
+    ASSERT_TRUE(RunUntil([&] { return Device.hasPendingConnections(); }));
+    QTcpSocket* peer = Device.nextPendingConnection();
+    ASSERT_TRUE(RunUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(peer->readAll().isEmpty());
+    EXPECT_EQ(opened.size(), 1);
+
+    // And the driver opens the next link as ever once the session is free.
+    Sess.CloseOpenLink();
+    ASSERT_TRUE(Driver->OpenNetwork("127.0.0.1"));
+    ASSERT_TRUE(RunUntil([&] { return opened.size() == 2; }));
+    EXPECT_TRUE(opened.at(1).at(0).toBool());
+    EXPECT_TRUE(State.LinkIsNetwork);
+}
+
+} // namespace
