@@ -3,6 +3,7 @@
 const char* const CtlUsage =
     "usage: qb760ctl [LINK] [--trace] COMMAND [ARGS]\n"
     "LINK:  --tcp HOST[:PORT] [--reconnect-port P] | --serial PATH | --usb | --demo\n"
+    "       (an IPv6 HOST with a port in brackets: [::1]:8899)\n"
     "COMMANDS\n"
     "  ports\n"
     "  dump FILE\n"

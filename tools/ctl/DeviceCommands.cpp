@@ -6,102 +6,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-#include <charconv>
 #include <memory>
 
 #include "CtlCommon.h"
+#include "DeviceArgs.h"
 #include "DeviceRun.h"
 #include "DeviceSet.h"
 #include "Frame.h"
 #include "SerialPorts.h"
 
 namespace {
-
-// What follows the command word: its own options and its positional arguments.
-struct DeviceArgs {
-    std::vector<std::string> Positional;
-    int Program = 0; // 1..6 as the user counts; 0 when not given
-    double Seconds = 5;
-    int ReconnectPort = -1;
-    int TickMs = 0;
-};
-
-bool ToInt(const std::string& text, int& out) {
-    const char* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && at == end && !text.empty();
-}
-
-bool ParseDeviceArgs(const std::vector<std::string>& args, DeviceArgs& out, std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const auto number = [&](int min, int max, int& value) {
-            if (i + 1 >= args.size() || !ToInt(args[i + 1], value) || value < min || value > max) {
-                error = a + " wants a number from " + std::to_string(min) + " to " + std::to_string(max);
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        if (a == "--program") {
-            if (!number(1, ProgramCount, out.Program))
-                return false;
-        } else if (a == "--seconds") {
-            int s = 0;
-            if (!number(0, 24 * 3600, s))
-                return false;
-            out.Seconds = s;
-        } else if (a == "--reconnect-port") {
-            if (!number(1, 65535, out.ReconnectPort))
-                return false;
-        } else if (a == "--tick-ms") {
-            // Shorter ticks let tests run the time-outs quickly.
-            if (!number(1, 1000, out.TickMs))
-                return false;
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            error = "unknown option " + a;
-            return false;
-        } else {
-            out.Positional.push_back(a);
-        }
-    }
-    return true;
-}
-
-bool MakeTarget(const CtlOptions& options, const DeviceArgs& args, DeviceTarget& target, std::string& error) {
-    if (!options.Tcp.empty()) {
-        target.Type = DeviceTarget::Kind::Tcp;
-        const std::string& text = options.Tcp;
-        const std::size_t colon = text.rfind(':');
-        target.Host = QString::fromStdString(text.substr(0, colon));
-        if (colon != std::string::npos) {
-            int port = 0;
-            if (!ToInt(text.substr(colon + 1), port) || port < 1 || port > 65535) {
-                error = "--tcp wants HOST[:PORT], not " + text;
-                return false;
-            }
-            target.Network.Port = static_cast<quint16>(port);
-        }
-        if (target.Host.isEmpty()) {
-            error = "--tcp wants HOST[:PORT], not " + text;
-            return false;
-        }
-    } else if (!options.Serial.empty()) {
-        target.Type = DeviceTarget::Kind::Serial;
-        target.Port = QString::fromStdString(options.Serial);
-    } else if (options.Usb) {
-        target.Type = DeviceTarget::Kind::Usb;
-    } else if (options.Demo) {
-        target.Type = DeviceTarget::Kind::Demo;
-    } else {
-        error = "give a link: --tcp, --serial, --usb or --demo";
-        return false;
-    }
-    if (args.ReconnectPort > 0)
-        target.Network.ReconnectPort = static_cast<quint16>(args.ReconnectPort);
-    target.TickMs = args.TickMs;
-    return true;
-}
 
 int Usage(CtlIo& io, const std::string& error) {
     io.Err += "qb760ctl: " + error + "\n";

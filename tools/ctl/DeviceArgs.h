@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "CtlCommon.h"
+#include "DeviceRun.h"
+
+// What follows a device command's word: its own options and its positional arguments.
+struct DeviceArgs {
+    std::vector<std::string> Positional;
+    int Program = 0; // 1..6 as the user counts; 0 when not given
+    double Seconds = 5;
+    int ReconnectPort = -1;
+    int TickMs = 0;
+};
+
+// false with a usage message naming the option and the text given.
+bool ParseDeviceArgs(const std::vector<std::string>& args, DeviceArgs& out, std::string& error);
+
+// --tcp HOST[:PORT]: a name or IPv4 address with an optional port, an IPv6
+// address in brackets with an optional port ([::1]:8899, [::1]), or a bare
+// IPv6 address (more than one colon, no brackets: all of it is the address,
+// the port is the default). `port` is left alone when none is given.
+bool ParseTcpAddress(const std::string& text, QString& host, quint16& port, std::string& error);
+
+// The link of a device command, from the LINK options and the link settings.
+bool MakeTarget(const CtlOptions& options, const DeviceArgs& args, DeviceTarget& target, std::string& error);
