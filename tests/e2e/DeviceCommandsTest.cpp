@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <regex>
+#include <sstream>
 
 #include "Audio_Data.h"
 #include "E2eRig.h"
@@ -182,6 +184,18 @@ TEST(SetRefusals, WhatOnlyTheDevicesOwnValuesRefuseLeavesTheWholeCommandUnsent) 
         EXPECT_NE(frame[3], TypeParameter);
     EXPECT_EQ(sim.Device.Program(0).Output(0).Gain(), before.Gain());
     EXPECT_EQ(sim.Device.Program(0).Output(0).On(), before.On());
+}
+
+TEST(Monitor, RunsForPartsOfASecondAndPrintsEachStatusReply) {
+    InProcessSim sim;
+    ASSERT_TRUE(sim.Start());
+    CtlIo io;
+    ASSERT_EQ(sim.Ctl(Way::Tcp, {"monitor", "--seconds", "0.5", "--tick-ms", "10"}, io), ExitOk) << io.Err;
+    EXPECT_EQ(io.Err, "");
+    const std::regex line("levels( -?[0-9]+){6} program 1");
+    std::istringstream out(io.Out);
+    for (std::string text; std::getline(out, text);)
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 
 TEST(ReadAllFile, ThatCannotBeWrittenIsAFileErrorAndLeavesNothing) {

@@ -47,4 +47,27 @@ TEST(DeviceArgsTest, TcpRefusesWhatIsNoAddressWithTheTextGiven) {
     }
 }
 
+TEST(DeviceArgsTest, MonitorSecondsAreFiniteDecimalsUpToADay) {
+    const std::pair<const char*, double> taken[] = {
+        {"0", 0}, {"0.5", 0.5}, {"2", 2}, {"86400", 86400}, {"1e2", 100}};
+    for (const auto& [text, seconds] : taken) {
+        DeviceArgs args;
+        std::string error;
+        ASSERT_TRUE(ParseDeviceArgs({"--seconds", text}, args, error)) << text << ": " << error;
+        EXPECT_EQ(args.Seconds, seconds) << text;
+    }
+    for (const char* text :
+         {"soon", "-1", "-0.5", "86400.01", "nan", "inf", "-inf", "1e9", "0.5s", " 1", ""}) {
+        DeviceArgs args;
+        std::string error;
+        EXPECT_FALSE(ParseDeviceArgs({"--seconds", text}, args, error)) << text;
+        EXPECT_EQ(error, "--seconds wants seconds from 0 to 86400 (e.g. 0.5), not " + std::string(text));
+        EXPECT_EQ(args.Seconds, DeviceArgs().Seconds);
+    }
+    DeviceArgs args;
+    std::string error;
+    EXPECT_FALSE(ParseDeviceArgs({"--seconds"}, args, error));
+    EXPECT_EQ(error.rfind("--seconds wants seconds", 0), 0u) << error;
+}
+
 } // namespace

@@ -14,7 +14,7 @@ const char* const CtlUsage =
     "  store FILE.dat --program N\n"
     "  send-set FILE.dia\n"
     "  set CH PARAM VALUE...\n"
-    "  monitor [--seconds S]\n"
+    "  monitor [--seconds S]           (S from 0 to 86400, e.g. 0.5; default 5)\n"
     "  plot FILE [--program N] -o OUT.png [--size WxH]\n";
 
 bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std::string& error) {

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -11,6 +12,13 @@ bool ToInt(const std::string& text, int& out) {
     const char* end = text.data() + text.size();
     const auto [at, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && at == end && !text.empty();
+}
+
+// A finite decimal number and nothing else.
+bool ToDouble(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && at == end && !text.empty() && std::isfinite(out);
 }
 
 bool IsIpv6(const std::string& text) {
@@ -36,10 +44,15 @@ bool ParseDeviceArgs(const std::vector<std::string>& args, DeviceArgs& out, std:
             if (!number(1, ProgramCount, out.Program))
                 return false;
         } else if (a == "--seconds") {
-            int s = 0;
-            if (!number(0, 24 * 3600, s))
+            double s = 0;
+            if (i + 1 >= args.size() || !ToDouble(args[i + 1], s) || s < 0 || s > MaxMonitorSeconds) {
+                error = "--seconds wants seconds from 0 to 86400 (e.g. 0.5)";
+                if (i + 1 < args.size())
+                    error += ", not " + args[i + 1];
                 return false;
+            }
             out.Seconds = s;
+            ++i;
         } else if (a == "--reconnect-port") {
             if (!number(1, 65535, out.ReconnectPort))
                 return false;

@@ -10,11 +10,13 @@
 // What follows a device command's word: its own options and its positional arguments.
 struct DeviceArgs {
     std::vector<std::string> Positional;
-    int Program = 0; // 1..6 as the user counts; 0 when not given
-    double Seconds = 5;
+    int Program = 0;    // 1..6 as the user counts; 0 when not given
+    double Seconds = 5; // monitor: finite, 0..MaxMonitorSeconds
     int ReconnectPort = -1;
     int TickMs = 0;
 };
+
+inline constexpr double MaxMonitorSeconds = 24 * 3600;
 
 // false with a usage message naming the option and the text given.
 bool ParseDeviceArgs(const std::vector<std::string>& args, DeviceArgs& out, std::string& error);

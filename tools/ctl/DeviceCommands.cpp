@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <cmath>
 #include <memory>
 
 #include "CtlCommon.h"
@@ -153,7 +154,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
         QObject::connect(&clock, &QTimer::timeout, [&] { over = true; });
         return run.Run(
             [&] {
-                clock.start(static_cast<int>(args.Seconds * 1000));
+                clock.start(static_cast<int>(std::lround(args.Seconds * 1000)));
                 return int{ExitOk};
             },
             [&] { return over; });
