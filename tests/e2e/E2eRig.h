@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "Command.h"
 #include "CtlCommon.h"
 #include "HidAccess.h"
 #include "ProgramFiles.h"
+#include "SessionDriver.h"
 #include "SimDevice.h"
 #include "SimServer.h"
+#include "core/session/SessionRig.h"
 #include "links/QtTestApp.h"
 
 // The three ways to the simulated device.
@@ -151,6 +154,131 @@ private:
     bool Started = false;
     CSimServer* Server = nullptr;
     QObject* Anchor = nullptr;
+};
+
+// A limit that only keeps a broken test from hanging: never reached by a
+// working one, however loaded the machine.
+constexpr int HangLimitMs = 120000;
+
+// One whole frame on the link as the driver saw it, and the tick it came at:
+// a frame sent goes at the tick it is counted in, a frame received comes
+// after the ticks counted so far.
+struct LinkFrame {
+    long long Tick = 0;
+    bool Sent = false;
+    FrameBytes Bytes;
+};
+
+// The program's own session and link driver, with a host that writes down
+// what they show and answers each result notice at once: the parts that the
+// window and qb760ctl share, for tests that look at the ticks, the frames
+// and the driver itself.
+class ProgramRig final : public RecordingHost {
+public:
+    explicit ProgramRig(DriverSettings settings) {
+        Driver = std::make_unique<SessionDriver>(Sess, *this, settings);
+        Driver->SetTrace([this](bool sent, std::span<const std::uint8_t> frame) {
+            Frames.push_back({Driver->Ticks(), sent, FrameBytes(frame.begin(), frame.end())});
+        });
+        QObject::connect(Driver.get(), &SessionDriver::Activity, [this] {
+            ++Activities;
+            if (AfterSync && Synchronised()) {
+                auto step = std::move(AfterSync);
+                AfterSync = nullptr;
+                step();
+            }
+        });
+    }
+    ~ProgramRig() override {
+        Sess.CloseOpenLink();
+        Driver.reset();
+    }
+
+    // Settings for `sim`'s network ports, ticking every `tickMs` (0: the real periods).
+    static DriverSettings SettingsFor(const InProcessSim& sim, int tickMs) {
+        DriverSettings settings;
+        settings.Network.Port = sim.TcpPort;
+        settings.Network.ReconnectPort = sim.ReconnectPort;
+        // The reconnection's own pauses are wall-clock waits; shortened with the ticks.
+        if (tickMs > 0) {
+            settings.SerialNetworkTickMs = settings.UsbTickMs = tickMs;
+            settings.Network.ReconnectPauseMs = 50;
+            settings.Network.ReconnectSettleMs = 100;
+        }
+        return settings;
+    }
+
+    // Opens a link to `sim` on `way` (the network ports are the settings'),
+    // as the user's Connect would; the synchronisation follows.
+    bool Open(const InProcessSim& sim, Way way) {
+        NamesIn = ProgramIn = false;
+        switch (way) {
+        case Way::Tcp:
+            return Driver->OpenNetwork(QStringLiteral("127.0.0.1"));
+        case Way::Pty:
+            return Driver->OpenSerial(sim.PtyPath);
+        case Way::Usb:
+            return Driver->OpenUsb(MakeSimHidAccess(sim.Opts.UsbSocket.toStdString()));
+        }
+        return false;
+    }
+    // The names and the program in use have arrived since the last Open.
+    bool Synchronised() const { return NamesIn && ProgramIn; }
+    // Runs `step` at the first activity of the driver after the synchronisation.
+    void OnceSynchronised(std::function<void()> step) { AfterSync = std::move(step); }
+    bool RunUntil(const std::function<bool()>& done) { return ::RunUntil(done, HangLimitMs); }
+    // No link open and none on its way.
+    bool Closed() const { return !Sess.IsOpen() && !Driver->IsOpening(); }
+    bool RunUntilClosed() {
+        return RunUntil([this] { return Closed(); });
+    }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const std::string& e : Events)
+            if (e.starts_with("message "))
+                texts.push_back(e.substr(8));
+        return texts;
+    }
+    // The frames sent since the last one received: what the device left unanswered.
+    std::vector<LinkFrame> SentSinceLastReply() const {
+        std::vector<LinkFrame> sent;
+        for (auto f = Frames.rbegin(); f != Frames.rend() && f->Sent; ++f)
+            sent.insert(sent.begin(), *f);
+        return sent;
+    }
+
+    void NamesArrived(const std::array<std::string, NameCount>& names) override {
+        RecordingHost::NamesArrived(names);
+        NamesIn = true;
+    }
+    void ProgramRecalled(int program) override {
+        RecordingHost::ProgramRecalled(program);
+        ProgramIn = true;
+    }
+    void ShowNotice(NoticeKind kind) override {
+        RecordingHost::ShowNotice(kind);
+        Sess.NoticeClosed(true);
+    }
+    void LinkClosed() override {
+        RecordingHost::LinkClosed();
+        ClosedAtTick = Driver->Ticks();
+        Driver->LinkClosed();
+    }
+
+    AppState State;
+    CAudio_Data Image;
+    ProgramImages Programs;
+    Session Sess{State, *this, Image, Programs};
+    std::unique_ptr<SessionDriver> Driver;
+    std::vector<LinkFrame> Frames;
+    long long ClosedAtTick = -1;
+    int Activities = 0;
+
+private:
+    bool NamesIn = false;
+    bool ProgramIn = false;
+    std::function<void()> AfterSync;
 };
 
 // Where two encodings part, for a readable failure.

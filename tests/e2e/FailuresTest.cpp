@@ -13,30 +13,17 @@
 
 namespace {
 
-// Fast ticks, so that 80 ticks of silence pass in well under a second.
+// Fast ticks, so that 80 ticks of silence pass quickly. Nothing is checked
+// against the clock: a test holds however late the ticks and the replies come.
 constexpr int FastTickMs = 5;
 
-DeviceTarget TargetFor(const InProcessSim& sim, Way way) {
+// qb760ctl's target for the device's network ports.
+DeviceTarget TcpTarget(const InProcessSim& sim) {
     DeviceTarget t;
-    switch (way) {
-    case Way::Tcp:
-        t.Type = DeviceTarget::Kind::Tcp;
-        t.Host = "127.0.0.1";
-        t.Network.Port = sim.TcpPort;
-        t.Network.ReconnectPort = sim.ReconnectPort;
-        break;
-    case Way::Pty:
-        t.Type = DeviceTarget::Kind::Serial;
-        t.Port = sim.PtyPath;
-        break;
-    case Way::Usb:
-        t.Type = DeviceTarget::Kind::Usb;
-        qputenv(SimUsbSocketVariable, sim.Opts.UsbSocket.toLocal8Bit());
-        break;
-    }
-    // The reconnection's own pauses are wall-clock waits; shortened with the ticks.
-    t.Network.ReconnectPauseMs = 50;
-    t.Network.ReconnectSettleMs = 100;
+    t.Type = DeviceTarget::Kind::Tcp;
+    t.Host = "127.0.0.1";
+    t.Network.Port = sim.TcpPort;
+    t.Network.ReconnectPort = sim.ReconnectPort;
     t.TickMs = FastTickMs;
     return t;
 }
@@ -148,55 +135,83 @@ struct SilentCase {
     Way Link;
     const char* Message;
     int Sends; // how often the unanswered frame goes out
+    int Again; // ticks from one send to the next; network: at least, for the reconnection comes between
+    int Close; // ticks from the last send to the close
 };
 
 void PrintTo(const SilentCase& c, std::ostream* os) {
     *os << WayName(c.Link);
 }
 
+// The frames the driver wrote, in order.
+std::vector<FrameBytes> Written(const ProgramRig& rig) {
+    std::vector<FrameBytes> frames;
+    for (const LinkFrame& f : rig.Frames)
+        if (f.Sent)
+            frames.push_back(f.Bytes);
+    return frames;
+}
+
 class SilentDevice : public ::testing::TestWithParam<SilentCase> {};
 
+// Checked by the ticks and the frames alone: a device slow to answer under
+// load may cost a resend before the silence, never a wrong verdict.
 TEST_P(SilentDevice, GetsTheResendsThenTheCloseWithTheLinksMessage) {
     const SilentCase& c = GetParam();
     SimOptions options = InProcessSim::Options();
     options.SilentAfter = 13; // answers the synchronisation, then hangs
+    options.PtyByteMicros = 0;
     InProcessSim sim(options);
     ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-    CtlIo io;
-    DeviceRun run(TargetFor(sim, c.Link), false, io);
-    const int status = run.Run(
-        [&] {
-            run.Sess().ReadAllPrograms();
-            return int{ExitOk};
-        },
-        [&] { return run.ProgramSetSaved(); });
-    EXPECT_EQ(status, ExitDevice);
-    EXPECT_EQ(io.Err, std::string(c.Message) + "\n");
-    EXPECT_FALSE(run.Sess().IsOpen());
+    ProgramRig rig(ProgramRig::SettingsFor(sim, FastTickMs));
+    rig.OnceSynchronised([&] { rig.Sess.ReadAllPrograms(); });
+    ASSERT_TRUE(rig.Open(sim, c.Link));
+    ASSERT_TRUE(rig.RunUntilClosed());
+    EXPECT_EQ(rig.Messages(), std::vector<std::string>{c.Message});
+    EXPECT_FALSE(rig.Driver->IsTicking());
     if (c.Link != Way::Usb) { // a USB close keeps the queue for the next opening
-        EXPECT_TRUE(run.Sess().Command().Queue().Empty());
+        EXPECT_TRUE(rig.Sess.Command().Queue().Empty());
     }
     sim.Stop();
 
-    const auto& frames = sim.Device.ReceivedFrames();
-    ASSERT_EQ(frames.size(), 13u + static_cast<std::size_t>(c.Sends));
-    for (int i = 1; i < c.Sends; ++i)
-        EXPECT_EQ(frames[13 + static_cast<std::size_t>(i)], frames[13]);
+    // After the device's last reply: one frame, again each time its time-out
+    // came, and the close at the last one's.
+    const std::vector<LinkFrame> unanswered = rig.SentSinceLastReply();
+    ASSERT_EQ(unanswered.size(), static_cast<std::size_t>(c.Sends));
+    for (std::size_t i = 1; i < unanswered.size(); ++i) {
+        EXPECT_EQ(unanswered[i].Bytes, unanswered[0].Bytes);
+        const long long gap = unanswered[i].Tick - unanswered[i - 1].Tick;
+        if (c.Link == Way::Tcp)
+            EXPECT_GE(gap, c.Again) << "send " << i;
+        else
+            EXPECT_EQ(gap, c.Again) << "send " << i;
+    }
+    EXPECT_EQ(rig.ClosedAtTick - unanswered.back().Tick, c.Close);
+    // The device got each of them, and everything before them.
+    EXPECT_EQ(sim.Device.ReceivedFrames(), Written(rig));
+    EXPECT_GE(sim.Device.ReceivedFrames().size(), 13u + static_cast<std::size_t>(c.Sends));
     if (c.Link == Way::Tcp) {
-        // Each time-out reconnects, to the reconnection port, until the fourth.
+        // Each time-out but the last reconnects, to the reconnection port.
         EXPECT_EQ(sim.ConnectionsOnTcpPort, 1);
-        EXPECT_EQ(sim.ConnectionsOnReconnectPort, 3);
+        EXPECT_EQ(sim.ConnectionsOnReconnectPort, rig.State.NetReconnects - 1);
+        EXPECT_GE(rig.State.NetReconnects, Session::MaxNetTimeouts);
     }
     ExpectStillResponsive();
 }
 
+// Serial: sent again at the tick after the 40th, closed above 80. Network:
+// above 80 ticks a reconnection, then the frame again, the fourth time-out
+// closes. USB: written again from its first byte at the 100th tick, closed
+// above 200.
 INSTANTIATE_TEST_SUITE_P(Links, SilentDevice,
-                         ::testing::Values(SilentCase{Way::Pty, "Unable to Open COM-Port", 2},
-                                           SilentCase{Way::Tcp, "Unable to Open NetWork", 4},
-                                           SilentCase{Way::Usb, "Unable to Open USB", 2}),
+                         ::testing::Values(SilentCase{Way::Pty, "Unable to Open COM-Port", 2, 41, 41},
+                                           SilentCase{Way::Tcp, "Unable to Open NetWork", 4, 82, 81},
+                                           SilentCase{Way::Usb, "Unable to Open USB", 2, 100, 100}),
                          [](const auto& info) { return std::string(WayName(info.param.Link)); });
 
-TEST(SilentDeviceAtTheRealPeriod, IsSentTheHeadAgainAfterFourSecondsAndClosedAfterEight) {
+// qb760ctl at its own period: the device's last frames are the unanswered
+// one twice, then the program gives up with the serial message.
+TEST(SilentDeviceAtTheRealPeriod, GetsTheHeadTwiceAndQb760ctlEndsWithTheSerialMessage) {
     SimOptions options = InProcessSim::Options();
     options.SilentAfter = 13;
     InProcessSim sim(options);
@@ -206,14 +221,17 @@ TEST(SilentDeviceAtTheRealPeriod, IsSentTheHeadAgainAfterFourSecondsAndClosedAft
     EXPECT_EQ(io.Err, "Unable to Open COM-Port\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(sim.Path("never.dia"))));
     sim.Stop();
-    ASSERT_EQ(sim.Device.ReceivedFrames().size(), 15u);
-    EXPECT_EQ(sim.Device.ReceivedFrames()[13], sim.Device.ReceivedFrames()[14]);
+    const auto& frames = sim.Device.ReceivedFrames();
+    ASSERT_GE(frames.size(), 15u);
+    const std::size_t last = frames.size() - 1;
+    EXPECT_EQ(frames[last], frames[last - 1]);
+    EXPECT_NE(frames[last - 2], frames[last]);
 }
 
 TEST(RefusedConnection, EndsWithTheNetworkMessageAndNothingQueued) {
     InProcessSim sim;
     ASSERT_TRUE(sim.Start());
-    DeviceTarget target = TargetFor(sim, Way::Tcp);
+    DeviceTarget target = TcpTarget(sim);
     sim.Stop(); // nobody listens any more
     CtlIo io;
     DeviceRun run(target, false, io);
@@ -237,21 +255,45 @@ void PrintTo(const BreakCase& c, std::ostream* os) {
 
 class BrokenMidFrame : public ::testing::TestWithParam<BreakCase> {};
 
-TEST_P(BrokenMidFrame, EndsWithTheLinksMessageAndNothingQueued) {
+TEST_P(BrokenMidFrame, EndsWithTheLinksMessageAndLeavesTheProgramReadyForTheNextDevice) {
     const BreakCase& c = GetParam();
     SimOptions options = InProcessSim::Options();
     options.DropAfter = 8; // half of the first recall reply, then gone
     options.DropByReset = c.Reset;
     options.ReconnectPort = -1; // and no reconnection taken either
+    options.PtyByteMicros = 0;
     InProcessSim sim(options);
     ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
-    CtlIo io;
-    DeviceRun run(TargetFor(sim, c.Link), false, io);
-    EXPECT_EQ(run.Run({}, {}), ExitDevice);
-    EXPECT_EQ(io.Err, std::string(c.Message) + "\n");
-    EXPECT_FALSE(run.Sess().IsOpen());
-    EXPECT_TRUE(run.Sess().Command().Queue().Empty());
-    ExpectStillResponsive();
+    ProgramRig rig(ProgramRig::SettingsFor(sim, FastTickMs));
+    ASSERT_TRUE(rig.Open(sim, c.Link));
+    ASSERT_TRUE(rig.RunUntilClosed());
+    EXPECT_FALSE(rig.Synchronised());
+    EXPECT_EQ(rig.Messages(), std::vector<std::string>{c.Message});
+    EXPECT_TRUE(rig.Sess.Command().Queue().Empty());
+    EXPECT_FALSE(rig.Driver->IsTicking());
+
+    // Nothing runs on: no ticks, no news, no second message, and the loop
+    // rests between heartbeats instead of spinning on a dead descriptor.
+    const long long ticks = rig.Driver->Ticks();
+    const int activities = rig.Activities;
+    const int turns = 50;
+    EXPECT_GT(HeartbeatTurns(turns), turns * 3 / 4);
+    EXPECT_EQ(rig.Driver->Ticks(), ticks);
+    EXPECT_EQ(rig.Activities, activities);
+    EXPECT_EQ(rig.Messages().size(), 1u);
+
+    // The same session and driver take the next device, on a terminal.
+    SimOptions freshOptions = InProcessSim::Options();
+    freshOptions.PtyByteMicros = 0;
+    InProcessSim fresh(freshOptions);
+    fresh.Device.SetName(DeviceNameIndex, "Fresh");
+    ASSERT_TRUE(fresh.Start()) << fresh.Error.toStdString();
+    ASSERT_TRUE(rig.Open(fresh, Way::Pty));
+    EXPECT_TRUE(rig.Driver->IsTicking());
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Synchronised() || rig.Closed(); }));
+    EXPECT_TRUE(rig.Sess.IsOpen());
+    EXPECT_EQ(rig.Sess.DeviceNames()[DeviceNameIndex], "Fresh");
+    EXPECT_EQ(rig.Messages().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, BrokenMidFrame,

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 
 // One application object for the whole test program; never destroyed, so no
@@ -36,4 +37,20 @@ inline void RunFor(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
     }
+}
+
+// Runs `turns` turns of the event loop, each waiting until something is due,
+// beside a heartbeat timer; returns how many of them the heartbeat ended. A
+// loop with nothing else to do rests until the next beat, so nearly all of
+// them; something that keeps waking it (a descriptor that reports an error
+// again and again, a timer left running fast) leaves few.
+inline int HeartbeatTurns(int turns) {
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    int beats = 0;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
+    heartbeat.start(2);
+    for (int i = 0; i < turns; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return beats;
 }

@@ -110,8 +110,10 @@ TEST_F(SerialLink, AVanishedPortIsClosedOnceWithTheProgramsMessage) {
     ASSERT_TRUE(RunUntil([&] { return !closed.isEmpty(); }));
     EXPECT_FALSE(Serial.IsOpen());
     EXPECT_EQ(closed.first().at(0).toString(), QString("Unable to Open COM-Port"));
-    // Left open, the port would report its error again and again.
-    RunFor(200);
+    // Left open, the port would report its error again and again and keep
+    // the event loop from ever resting.
+    const int turns = 50;
+    EXPECT_GT(HeartbeatTurns(turns), turns * 3 / 4);
     EXPECT_EQ(closed.size(), 1);
     EXPECT_TRUE(received.isEmpty());
     EXPECT_FALSE(Serial.Write(BuildStatusPoll()));

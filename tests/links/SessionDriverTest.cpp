@@ -72,8 +72,9 @@ protected:
     ~ConnectingDriver() override { Driver.reset(); }
 
     int Messages() const {
-        return static_cast<int>(std::count_if(Host.Events.begin(), Host.Events.end(),
-                                               [](const std::string& e) { return e.starts_with("message "); }));
+        return static_cast<int>(
+            std::count_if(Host.Events.begin(), Host.Events.end(),
+                          [](const std::string& e) { return e.starts_with("message "); }));
     }
 
     QTcpServer Device;
