@@ -1,5 +1,6 @@
 // The pace of the real periods. Times are recorded for the report, never
-// asserted; tick counts are the pacing's own arithmetic and are.
+// asserted; what is asserted is the order of the frames and the ticks they
+// went at, which no load can change.
 
 #include <gtest/gtest.h>
 
@@ -8,34 +9,53 @@
 
 #include "DeviceRun.h"
 #include "E2eRig.h"
+#include "FrameBuilders.h"
 
 namespace {
 
 TEST(Pacing, SynchronisingOverTcpTakesOneTickPerExchange) {
     InProcessSim sim;
     ASSERT_TRUE(sim.Start());
-    DeviceTarget target;
-    target.Type = DeviceTarget::Kind::Tcp;
-    target.Host = "127.0.0.1";
-    target.Network.Port = sim.TcpPort;
-    CtlIo io;
-    DeviceRun run(target, false, io);
+    ProgramRig rig(ProgramRig::SettingsFor(sim, 0));
     QElapsedTimer clock;
     clock.start();
+    long long syncTicks = -1;
     qint64 syncMs = 0;
-    ASSERT_EQ(run.Run(
-                  [&] {
-                      syncMs = clock.elapsed();
-                      return int{ExitOk};
-                  },
-                  {}),
-              ExitOk)
-        << io.Err;
-    // Seven name requests and six recalls, each sent at a tick and answered
-    // before the next: the thirteenth reply ends it.
-    EXPECT_EQ(run.SyncTicks(), 13);
+    rig.OnceSynchronised([&] {
+        syncTicks = rig.Driver->Ticks();
+        syncMs = clock.elapsed();
+    });
+    ASSERT_TRUE(rig.Open(sim, Way::Tcp));
+    ASSERT_TRUE(rig.RunUntil([&] { return syncTicks >= 0 || rig.Closed(); }));
+    ASSERT_TRUE(rig.Sess.IsOpen()) << ::testing::PrintToString(rig.Messages());
+    EXPECT_EQ(rig.Driver->TickMs(), 100);
+
+    // Seven name requests and six recalls, in the workflow's order, each
+    // sent once, at the first tick after the reply to the one before: a
+    // reply may take any number of ticks, the next request never waits a
+    // tick longer. The thirteenth reply ends it.
+    std::vector<FrameBytes> expected;
+    expected.push_back(BuildNameRequest(DeviceNameIndex));
+    for (int p = 0; p < ProgramCount; ++p)
+        expected.push_back(BuildNameRequest(p));
+    for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
+        expected.push_back(BuildChannelRequest(0, c, TypeRecall));
+    ASSERT_GE(rig.Frames.size(), 2 * expected.size());
+    long long answeredAt = 0; // the link opened before the first tick
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const LinkFrame& request = rig.Frames[2 * i];
+        const LinkFrame& reply = rig.Frames[2 * i + 1];
+        ASSERT_TRUE(request.Sent) << "frame " << 2 * i;
+        ASSERT_FALSE(reply.Sent) << "frame " << 2 * i + 1;
+        EXPECT_EQ(request.Bytes, expected[i]) << "request " << i;
+        EXPECT_EQ(reply.Bytes[3], request.Bytes[3]) << "reply " << i;
+        EXPECT_EQ(request.Tick, answeredAt + 1) << "request " << i;
+        answeredAt = reply.Tick;
+    }
+    EXPECT_EQ(syncTicks, answeredAt);
+    RecordProperty("SyncTicks", static_cast<int>(syncTicks));
     RecordProperty("SyncMs", static_cast<int>(syncMs));
-    std::printf("connect to synchronised over TCP: %lld ticks, %lld ms\n", run.SyncTicks(),
+    std::printf("connect to synchronised over TCP: %lld ticks, %lld ms\n", syncTicks,
                 static_cast<long long>(syncMs));
 }
 
