@@ -133,6 +133,68 @@ TEST_F(Programs, ReadAllOfANoisySimulatorGivesBackItsStateFileAndTracesEveryFram
     EXPECT_EQ(usbInfo.Out.toStdString(), expected);
 }
 
+// Each store, on each way, is read back whole over TCP: the program stored
+// must equal its file and the five others must be as they were.
+//
+// Off for now: qb760ctl store makes the file's image the live one first, and
+// its crossovers go out as live changes (0x52 crossover frames for every
+// channel, in octave steps) before the store frames, so the current program,
+// 1, takes the file's high- and low-pass settings as well. Turn this on once
+// a store leaves the current program alone.
+TEST_F(Programs, DISABLED_StoreReplacesTheOneProgramAndLeavesTheOtherFive) {
+    const ProgramImages state = DistinctPrograms();
+    const std::string statePath = Path("state.dia");
+    ASSERT_TRUE(SaveProgramSetFile(statePath, state).Ok);
+    const QString usb = Folder.filePath("usb.sock");
+    SimProgram sim({"--pty", "--tcp", "127.0.0.1:0", "--reconnect-port", "0", "--usb-socket", usb, "--state",
+                    QString::fromStdString(statePath)});
+    ASSERT_TRUE(sim.Started);
+    const QString pty = sim.Line();
+    const QString tcp = sim.Line().section(' ', 1);
+    ASSERT_TRUE(tcp.startsWith("127.0.0.1:")) << tcp.toStdString();
+    ASSERT_TRUE(sim.Line().startsWith("reconnect "));
+    ASSERT_EQ(sim.Line(), "usb " + usb); // the last announcement: every way is open
+
+    struct Case {
+        QStringList Link;
+        int Program; // as the user counts
+    } const cases[] = {
+        {{"--tcp", tcp}, 2},
+        {{"--serial", pty}, 6},
+        {{"--usb"}, 1},
+        {{"--tcp", tcp}, 6}, // a second store over one already stored
+    };
+    ProgramImages expected = state;
+    for (const Case& c : cases) {
+        const std::string what = c.Link.first().toStdString() + " program " + std::to_string(c.Program);
+        // Another program's settings under a name of its own: unlike every program on the device.
+        CAudio_Data image = state[static_cast<std::size_t>(c.Program % ProgramCount)];
+        image.SetProgramName("Put" + std::to_string(c.Program) + c.Link.first().mid(2, 1).toStdString());
+        const std::string file = Path("program.dat");
+        ASSERT_TRUE(SaveProgramFile(file, image).Ok);
+        const Finished store =
+            RunCtlProgram(c.Link + QStringList{"store", QString::fromStdString(file), "--program",
+                                               QString::number(c.Program), "--tick-ms", "20"},
+                          usb);
+        ASSERT_EQ(store.Status, ExitOk) << what << ": " << store.Err.toStdString();
+        expected[static_cast<std::size_t>(c.Program - 1)] = image;
+
+        const std::string out = Path("read.dia");
+        const Finished read =
+            RunCtlProgram({"--tcp", tcp, "read-all", QString::fromStdString(out), "--tick-ms", "20"});
+        ASSERT_EQ(read.Status, ExitOk) << what << ": " << read.Err.toStdString();
+        ProgramImages device;
+        ASSERT_TRUE(LoadProgramSetFile(out, device).Ok);
+        for (std::size_t p = 0; p < device.size(); ++p) {
+            const auto got = Encoded(device[p]);
+            const auto want = Encoded(expected[p]);
+            const std::size_t at = FirstDifference(got, want);
+            EXPECT_EQ(got, want) << "after the store of " << what << ", program " << p + 1
+                                 << " differs first at byte " << at;
+        }
+    }
+}
+
 TEST_F(Programs, WithoutAQb760OnUsbTheUsbMessage) {
     // The real hidapi: this machine has no QB760.
     const Finished f = RunCtlProgram({"--usb", "info"});
