@@ -170,7 +170,7 @@ struct LinkFrame {
 };
 
 // The program's own session and link driver, with a host that writes down
-// what they show and answers each result notice at once: the parts that the
+// what they show and answers each result notice at once: the pieces that the
 // window and qb760ctl share, for tests that look at the ticks, the frames
 // and the driver itself.
 class ProgramRig final : public RecordingHost {
