@@ -135,13 +135,8 @@ TEST_F(Programs, ReadAllOfANoisySimulatorGivesBackItsStateFileAndTracesEveryFram
 
 // Each store, on each way, is read back whole over TCP: the program stored
 // must equal its file and the five others must be as they were.
-//
-// Off for now: qb760ctl store makes the file's image the live one first, and
-// its crossovers go out as live changes (0x52 crossover frames for every
-// channel, in octave steps) before the store frames, so the current program,
-// 1, takes the file's high- and low-pass settings as well. Turn this on once
-// a store leaves the current program alone.
-TEST_F(Programs, DISABLED_StoreReplacesTheOneProgramAndLeavesTheOtherFive) {
+// The current program, 1, is among the five: a store sends nothing live.
+TEST_F(Programs, StoreReplacesTheOneProgramAndLeavesTheOtherFive) {
     const ProgramImages state = DistinctPrograms();
     const std::string statePath = Path("state.dia");
     ASSERT_TRUE(SaveProgramSetFile(statePath, state).Ok);

@@ -99,9 +99,11 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
         DeviceRun run(target, options.Trace, io);
         return run.Run(
             [&] {
-                // As after opening a program file in the windows: it becomes
-                // what the editors show, then goes to the device.
-                run.Sess().DeviceImage() = image;
+                // As after opening a program file in the windows: its fields
+                // replace the device image's in place, with no change mark (a
+                // mark would send them live to the program the device plays),
+                // then it goes to the device as the program asked for.
+                run.Sess().DeviceImage().AssignStored(image.Stored());
                 run.Sess().StoreProgramToDevice(args.Program - 1);
                 return int{ExitOk};
             },
