@@ -28,47 +28,108 @@ CFilter& CEQ::LowPass() {
     return Filters[LowPassIndex];
 }
 
-const CFilter& CEQ::HighPass() const { return const_cast<CEQ*>(this)->HighPass(); }
-const CFilter& CEQ::LowPass() const { return const_cast<CEQ*>(this)->LowPass(); }
+const CFilter& CEQ::HighPass() const {
+    return const_cast<CEQ*>(this)->HighPass();
+}
+const CFilter& CEQ::LowPass() const {
+    return const_cast<CEQ*>(this)->LowPass();
+}
 
 void CEQ::SetGraphRect(const GRect& plot) {
     Height = plot.Height();
     Width = plot.Width();
     const auto& grid = FreqGrid();
     for (int i = 0; i < GridPoints; ++i)
-        Points[static_cast<std::size_t>(i)] = {FreqToX(grid[static_cast<std::size_t>(i)], Width) + 35, Height / 2};
+        Points[static_cast<std::size_t>(i)] = {FreqToX(grid[static_cast<std::size_t>(i)], Width) + 35,
+                                               Height / 2};
     for (CFilter& f : Filters)
         f.SetGraphRect(plot);
 }
 
-void CEQ::SumResponses(ResponseArray& out) const {
-    // A plain sum in filter order at every point. The loop runs over a
-    // multiple of four points and the last one separately, so that the
-    // compiler vectorises it without an epilogue loop; a drag redoes this sum.
-    constexpr std::size_t Even = GridPoints / 4 * 4;
-    out = Filters[0].Response();
-    for (std::size_t k = 1; k < FilterCount; ++k) {
-        const double* r = Filters[k].Response().data();
-        double* o = out.data();
-        for (std::size_t i = 0; i < Even; ++i)
-            o[i] += r[i];
-        for (std::size_t i = Even; i < GridPoints; ++i)
-            o[i] += r[i];
-    }
-}
+namespace {
 
-void CEQ::ComputeCurve() {
-    ResponseArray sum;
-    SumResponses(sum);
-    // DbToY at every point, written so that it vectorises: the clamps keep
-    // the int conversion defined (NaN goes to the lower bound).
-    const double scale = Height / 60.0;
+using Rows = std::array<const double*, CEQ::FilterCount>;
+
+// The sum of the eight responses at every point, added in filter order (so
+// the result is the same, bit for bit, whatever the vector width), and, when
+// `ys` is given, DbToY of it. Plain loops that the compiler vectorises; the
+// clamps keep the int conversion defined (NaN goes to the lower bound).
+[[gnu::always_inline]] inline void SumBody(const Rows& r, double* sum, int* ys, double scale) {
+    for (std::size_t i = 0; i < GridPoints; ++i) {
+        double s = r[0][i];
+        s += r[1][i];
+        s += r[2][i];
+        s += r[3][i];
+        s += r[4][i];
+        s += r[5][i];
+        s += r[6][i];
+        s += r[7][i];
+        sum[i] = s;
+    }
+    if (ys == nullptr)
+        return;
     for (std::size_t i = 0; i < GridPoints; ++i) {
         double y = scale * (20 - sum[i]) + 0.5;
         y = y > -1e9 ? y : -1e9;
         y = y < 1e9 ? y : 1e9;
-        Points[i].Y = static_cast<int>(y) + 10;
+        ys[i] = static_cast<int>(y) + 10;
     }
+}
+
+using SumFn = void (*)(const Rows&, double*, int*, double);
+
+void SumGeneric(const Rows& r, double* sum, int* ys, double scale) {
+    SumBody(r, sum, ys, scale);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// A drag redoes this sum for its channel: wider vectors where the processor
+// has them.
+[[gnu::target("avx2")]] void SumAvx2(const Rows& r, double* sum, int* ys, double scale) {
+    SumBody(r, sum, ys, scale);
+}
+[[gnu::target("avx512f")]] void SumAvx512(const Rows& r, double* sum, int* ys, double scale) {
+    SumBody(r, sum, ys, scale);
+}
+#endif
+
+SumFn SelectSum() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return SumAvx512;
+    if (__builtin_cpu_supports("avx2"))
+        return SumAvx2;
+#endif
+    return SumGeneric;
+}
+
+// Chosen on first use, so that records built during static initialisation
+// find it ready.
+SumFn Summer() {
+    static const SumFn chosen = SelectSum();
+    return chosen;
+}
+
+} // namespace
+
+std::array<const double*, CEQ::FilterCount> CEQ::ResponseRows() const {
+    std::array<const double*, FilterCount> r{};
+    for (std::size_t k = 0; k < FilterCount; ++k)
+        r[k] = Filters[k].Response().data();
+    return r;
+}
+
+void CEQ::SumResponses(ResponseArray& out) const {
+    Summer()(ResponseRows(), out.data(), nullptr, 0);
+}
+
+void CEQ::ComputeCurve() {
+    ResponseArray sum;
+    std::array<int, GridPoints> ys;
+    Summer()(ResponseRows(), sum.data(), ys.data(), Height / 60.0);
+    for (std::size_t i = 0; i < GridPoints; ++i)
+        Points[i].Y = ys[i];
 }
 
 void CEQ::CopyFrom(const CEQ& other) {
@@ -83,7 +144,7 @@ void CEQ::CopyFrom(const CEQ& other) {
 
 FilterFields CEQ::Clamped(FilterFields f, int slot) {
     const auto clampDouble = [](double v, double lo, double hi) {
-        if (!(v >= lo))  // also catches NaN
+        if (!(v >= lo)) // also catches NaN
             return lo;
         return v > hi ? hi : v;
     };

@@ -47,6 +47,8 @@ public:
     static FilterFields Clamped(FilterFields f, int slot);
 
 private:
+    std::array<const double*, FilterCount> ResponseRows() const;
+
     std::array<CFilter, FilterCount> Filters;
     std::array<GPoint, GridPoints> Points{};
     int Width = 0;
