@@ -30,12 +30,7 @@ TEST_P(EveryWay, InfoReadsTheNamesAndProgramZeroInTheOrderOfTheWorkflow) {
     // Name requests 7, 0..5, then the recall of program 0 channel by channel,
     // and nothing left unanswered.
     Sim.Stop();
-    std::vector<FrameBytes> expected;
-    expected.push_back(BuildNameRequest(DeviceNameIndex));
-    for (int p = 0; p < ProgramCount; ++p)
-        expected.push_back(BuildNameRequest(p));
-    for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
-        expected.push_back(BuildChannelRequest(0, c, TypeRecall));
+    const std::vector<FrameBytes> expected = AfterConnectRequests();
     const auto& received = Sim.Device.ReceivedFrames();
     ASSERT_GE(received.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), received.begin()));

@@ -13,6 +13,7 @@
 
 #include "Command.h"
 #include "CtlCommon.h"
+#include "FrameBuilders.h"
 #include "HidAccess.h"
 #include "ProgramFiles.h"
 #include "SessionDriver.h"
@@ -282,6 +283,18 @@ private:
 };
 
 // Where two encodings part, for a readable failure.
+// What a session asks right after connecting, in its order: the device
+// name, the six program names, then program 0 channel by channel.
+inline std::vector<FrameBytes> AfterConnectRequests() {
+    std::vector<FrameBytes> requests;
+    requests.push_back(BuildNameRequest(DeviceNameIndex));
+    for (int p = 0; p < ProgramCount; ++p)
+        requests.push_back(BuildNameRequest(p));
+    for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
+        requests.push_back(BuildChannelRequest(0, c, TypeRecall));
+    return requests;
+}
+
 inline std::size_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     return static_cast<std::size_t>(x - a.begin());

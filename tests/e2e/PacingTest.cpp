@@ -34,12 +34,7 @@ TEST(Pacing, SynchronisingOverTcpTakesOneTickPerExchange) {
     // sent once, at the first tick after the reply to the one before: a
     // reply may take any number of ticks, the next request never waits a
     // tick longer. The thirteenth reply ends it.
-    std::vector<FrameBytes> expected;
-    expected.push_back(BuildNameRequest(DeviceNameIndex));
-    for (int p = 0; p < ProgramCount; ++p)
-        expected.push_back(BuildNameRequest(p));
-    for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
-        expected.push_back(BuildChannelRequest(0, c, TypeRecall));
+    const std::vector<FrameBytes> expected = AfterConnectRequests();
     ASSERT_GE(rig.Frames.size(), 2 * expected.size());
     long long answeredAt = 0; // the link opened before the first tick
     for (std::size_t i = 0; i < expected.size(); ++i) {
