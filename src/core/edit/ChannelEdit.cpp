@@ -95,14 +95,13 @@ EditOutcome Judge(const CAudio_Data& image, const ParamKey& key, int code) {
     case Param::BandSlope:
         return code == old ? EditOutcome::Unchanged : EditOutcome::Applied;
     case Param::BandBypass:
-        // A band at 0.0 dB stays bypassed.
-        return code == old || eq.Filter(key.Filter).GainCode() == EqGainCodeOf(0.0) ? EditOutcome::Unchanged
-                                                                                    : EditOutcome::Applied;
+        return code == old ? EditOutcome::Unchanged : EditOutcome::Applied;
     case Param::XoverFreq:
         if (key.Filter == CEQ::HighPassIndex ? code > eq.LowPass().Freq() : code < eq.HighPass().Freq())
             return EditOutcome::Refused;
         return EditOutcome::Applied;
     case Param::XoverAlign:
+    case Param::Source:
         return code == old ? EditOutcome::Unchanged : EditOutcome::Applied;
     default:
         return EditOutcome::Applied;
@@ -225,6 +224,13 @@ EditResult SetLink(CAudio_Data& image, AppState& links, int pair, bool on) {
     if (old != now)
         result.Step.Changes.push_back({pol, old, now, {}, {}});
     return result;
+}
+
+int SourceAfterClick(int oldSource, bool aClicked) {
+    // 0 = A only, 1 = B only, 2 = both.
+    if (aClicked)
+        return oldSource == 0 ? 0 : (oldSource == 1 ? 2 : 1);
+    return oldSource == 1 ? 1 : (oldSource == 0 ? 2 : 0);
 }
 
 void Replay(CAudio_Data& image, const EditStep& step, bool undo) {

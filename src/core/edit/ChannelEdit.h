@@ -52,7 +52,8 @@ int LinkedPartner(const AppState& links, int wire);
 // - a band's type, frequency, bandwidth, gain and slope: nothing happens when
 //   the value is the one held; a high shelf takes no frequency below the shelf
 //   split; the bypass follows the gain (0.0 dB bypasses);
-// - bypass: a band at 0.0 dB stays bypassed (Unchanged);
+// - bypass: set as asked (the EQ page's button leaves a band at 0.0 dB
+//   bypassed before it gets here);
 // - a crossover frequency above its low-pass (high-pass) or below its
 //   high-pass (low-pass) is refused, and the partner still takes the
 //   channel's frequency; slopes are always written; an alignment is written
@@ -73,6 +74,11 @@ EditResult CopyChannel(CAudio_Data& image, int source, int target, bool isInput)
 // channel of the pair onto the second (and, for outputs, its polarity).
 // pair: 0 inputs, 1 Out1/Out2, 2 Out3/Out4.
 EditResult SetLink(CAudio_Data& image, AppState& links, int pair, bool on);
+
+// An output's source after a click on its "A" or "B" box: the boxes show
+// A only, B only or both, and a click that would leave neither checked is
+// taken back.
+int SourceAfterClick(int oldSource, bool aClicked);
 
 // Applies a step's changes again (redo) or takes them back (undo), through the
 // setters, so the device is sent what changed.

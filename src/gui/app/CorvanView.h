@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "ConnectDlg.h"
+#include "EditorPage.h"
 #include "Frame.h"
 #include "LinkText.h"
 #include "Session.h"
@@ -26,13 +27,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-// Which channel and page the editor windows show.
-struct EditRequest {
-    bool IsInput = false;
-    int Channel = 0;
-    int Page = 0;
-};
 
 // The main form: device controls, the response graph, a strip per channel,
 // the link buttons; and the window side of the connection workflow.
@@ -55,6 +49,8 @@ public:
     void OnConnectButton();
 
     Session& GetSession() { return Sess; }
+    // Every channel edit of the strips, the editors and the graph goes through here.
+    ChannelEditor& Editor() { return Edits; }
     SessionDriver& Driver() { return *LinkDriver; }
     CFStatic& Graph() { return *GraphCtl; }
     const EditRequest& Request() const { return Edit; }
@@ -127,6 +123,7 @@ private:
     void NameEdited(bool isInput, int i);
     void ModuleEdited();
     void LinkClicked(int pair, bool on);
+    void Edited(const EditStep& step);
     void ShowPolarity(int out);
     void ShowSource(int out);
     void SetLampFor(bool linkOpen, bool blinking);
@@ -141,6 +138,7 @@ private:
     AppState& State;
     CCorvanDoc& Doc;
     Session Sess;
+    ChannelEditor Edits;
     std::unique_ptr<SessionDriver> LinkDriver;
     std::array<std::string, NameCount> Names{};
     EditRequest Edit;

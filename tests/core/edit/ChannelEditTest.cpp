@@ -5,7 +5,7 @@
 namespace {
 
 constexpr int CHA = 0, CHB = 1, Out1 = 2, Out2 = 3, Out3 = 4, Out4 = 5;
-constexpr int ZeroDb = 300; // EQ gain code of 0.0 dB
+const int ZeroDb = EqGainCodeOf(0.0);
 
 struct EditFixture : ::testing::Test {
     CAudio_Data Image;
@@ -174,10 +174,10 @@ TEST_F(EditFixture, BandRules) {
     EXPECT_EQ(Code(Out2, Param::BandBypass, 2), 0);
     ASSERT_TRUE(Edit(Out2, Param::BandBypass, 1, 2).Applied());
     EXPECT_EQ(Code(Out2, Param::BandGain, 2), 270);
-    ASSERT_EQ(Code(Out2, Param::BandGain, 3), ZeroDb); // a fresh band
+    ASSERT_EQ(Code(Out2, Param::BandGain, 3), ZeroDb); // a fresh band is bypassed at 0.0 dB
     EXPECT_EQ(Code(Out2, Param::BandBypass, 3), 1);
-    EXPECT_EQ(Edit(Out2, Param::BandBypass, 0, 3).Outcome, EditOutcome::Unchanged);
-    EXPECT_EQ(Code(Out2, Param::BandBypass, 3), 1);
+    ASSERT_TRUE(Edit(Out2, Param::BandGain, 310, 3).Applied());
+    EXPECT_EQ(Code(Out2, Param::BandBypass, 3), 0);
 }
 
 // Undo gives back the image as it was, redo the image after the edit, for
@@ -245,6 +245,15 @@ TEST_F(EditFixture, ChannelCopyKeepsTheTargetsOwnFieldsAndMarksOutputsWhole) {
     EXPECT_FALSE(Marked(CHA));
     // The same channel on both sides does nothing.
     EXPECT_EQ(CopyChannel(Image, 1, 1, true).Outcome, EditOutcome::Unchanged);
+}
+
+TEST(SourceClicks, NeverLeaveBothBoxesClear) {
+    // old source, "A" clicked, "B" clicked
+    const int table[3][3] = {{0, 0, 2}, {1, 2, 1}, {2, 1, 0}};
+    for (const auto& row : table) {
+        EXPECT_EQ(SourceAfterClick(row[0], true), row[1]) << row[0];
+        EXPECT_EQ(SourceAfterClick(row[0], false), row[2]) << row[0];
+    }
 }
 
 TEST(ParamTable, SetWordsFindTheirParameters) {
