@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ChannelEditor.h"
+
+class CFStatic;
+struct EditRequest;
+
+// A page of an editor window. It edits the channel named by the window's
+// edit request, always through the edit layer (which keeps ranges, lets a
+// linked partner follow and marks what to send); the window hands it the
+// request, the edit layer over the device image and the graph before every
+// refresh. Enter and Esc on a page commit the box being edited.
+class EditorPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditorPage(QWidget* parent = nullptr);
+
+    void SetTargets(const EditRequest& request, ChannelEditor& editor, CFStatic* graph);
+    // Reloads every control from the requested channel.
+    virtual void Refresh() = 0;
+
+protected:
+    // Call once the page's controls exist.
+    void FinishControls();
+
+    // A request, an edit layer and a channel that exists.
+    bool HasTargets() const;
+    bool IsInput() const;
+    int Index() const; // the channel among the inputs or the outputs
+    int Wire() const;
+    int Code(Param id) const;
+    // Applies a code to the requested channel (and its linked partner) and
+    // redraws the graph when it changed something.
+    EditResult Apply(Param id, int code);
+    CFStatic* Graph() const { return GraphCtl; }
+    void RedrawGraph();
+
+private:
+    const EditRequest* Request = nullptr;
+    ChannelEditor* Editor = nullptr;
+    CFStatic* GraphCtl = nullptr;
+};
