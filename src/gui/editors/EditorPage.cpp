@@ -38,14 +38,14 @@ bool EditorPage::HasTargets() const {
     return Request->Channel >= 0 && Request->Channel < count;
 }
 
-int EditorPage::Code(Param id) const {
-    return HasTargets() ? Editor->Code({Wire(), id, 0}) : 0;
+int EditorPage::Code(Param id, int filter) const {
+    return HasTargets() ? Editor->Code({Wire(), id, filter}) : 0;
 }
 
-EditResult EditorPage::Apply(Param id, int code) {
+EditResult EditorPage::Apply(Param id, int code, int filter) {
     if (!HasTargets())
         return {};
-    EditResult r = Editor->Apply({Wire(), id, 0}, code);
+    EditResult r = Editor->Apply({Wire(), id, filter}, code);
     if (!r.Step.Empty())
         RedrawGraph();
     return r;

@@ -30,10 +30,11 @@ protected:
     bool IsInput() const;
     int Index() const; // the channel among the inputs or the outputs
     int Wire() const;
-    int Code(Param id) const;
+    // filter: 0..5 a band, 6 the high-pass, 7 the low-pass (filter parameters only).
+    int Code(Param id, int filter = 0) const;
     // Applies a code to the requested channel (and its linked partner) and
     // redraws the graph when it changed something.
-    EditResult Apply(Param id, int code);
+    EditResult Apply(Param id, int code, int filter = 0);
     CFStatic* Graph() const { return GraphCtl; }
     void RedrawGraph();
 
