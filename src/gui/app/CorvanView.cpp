@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ChCopy.h"
 #include "ColourButton.h"
 #include "Command.h"
 #include "CorvanDoc.h"
@@ -14,6 +15,7 @@
 #include "DialogUnits.h"
 #include "DownUpFileDlg.h"
 #include "DynamicLED.h"
+#include "EditorWindow.h"
 #include "FStatic.h"
 #include "FormFont.h"
 #include "FrameBuilders.h"
@@ -69,8 +71,6 @@ void CCorvanView::BuildForm() {
     ConnectButton =
         Button(LinkText(SessionText::Disconnected), QStringLiteral("connectButton"), du.Rect(31, 6, 43, 13));
     connect(ConnectButton, &QPushButton::clicked, this, &CCorvanView::OnConnectButton);
-    // The program manager and channel copy come later; their buttons close
-    // the editors as they will before opening them.
     QPushButton* program =
         Button(QStringLiteral("Program"), QStringLiteral("programButton"), du.Rect(78, 6, 43, 13));
     QPushButton* copy =
@@ -80,7 +80,7 @@ void CCorvanView::BuildForm() {
         if (ProgramManager)
             ProgramManager();
     });
-    connect(copy, &QPushButton::clicked, this, &CCorvanView::CloseEditors);
+    connect(copy, &QPushButton::clicked, this, &CCorvanView::RunChannelCopy);
 
     auto* moduleLabel = new QLabel(QStringLiteral("Module :"), this);
     moduleLabel->setGeometry(du.Rect(176, 8, 30, 8));
@@ -307,12 +307,68 @@ void CCorvanView::ShowSource(int out) {
 
 void CCorvanView::OpenEditor(bool isInput, int channel, int page) {
     Edit = {isInput, channel, page};
+    if (isInput) {
+        // At most one editor is visible: a new input request drops the output editor.
+        DropOutputEditor();
+        if (!InEditor)
+            InEditor = new CInPutDlg(Edit, Edits, *GraphCtl, this);
+        InEditor->Refresh();
+        InEditor->show();
+    } else {
+        if (InEditor)
+            InEditor->hide();
+        if (!OutEditor) {
+            OutEditor = new COutPutDlg(Edit, Edits, *GraphCtl, this);
+            // Its close box drops it; the next request builds a new one.
+            connect(OutEditor, &EditorWindow::ClosedByUser, this, &CCorvanView::DropOutputEditor);
+        }
+        OutEditor->Refresh();
+        OutEditor->show();
+    }
     emit EditorRequested(isInput, channel, page);
 }
 
+void CCorvanView::DropOutputEditor() {
+    if (!OutEditor)
+        return;
+    OutEditor->hide();
+    OutEditor->deleteLater();
+    OutEditor = nullptr;
+}
+
 void CCorvanView::CloseEditors() {
-    // The editor windows come later; with none open the graph is in its overview.
+    if (OutEditor && OutEditor->isVisible()) {
+        OutEditor->CloseFromView();
+        DropOutputEditor();
+    }
+    if (InEditor && InEditor->isVisible()) {
+        InEditor->CloseFromView();
+        InEditor->deleteLater();
+        InEditor = nullptr;
+    }
     GraphCtl->SetViewMode(ModeOverview);
+}
+
+void CCorvanView::RunChannelCopy() {
+    CloseEditors();
+    CChCopy dialog([this](int source, int target, bool isInput) { CopyChannel(source, target, isInput); },
+                   this);
+    dialog.exec();
+}
+
+void CCorvanView::CopyChannel(int source, int target, bool isInput) {
+    if (!Edits.Copy(source, target, isInput).Applied())
+        return;
+    CAudio_Data& d = Doc.Device();
+    // An output copy has marked the whole target; an input copy sends the
+    // target's whole channel, then input 0's.
+    if (isInput) {
+        QueueFrame(BuildInputStoreFrame(d, 0, target));
+        QueueFrame(BuildInputStoreFrame(d, 0, 0));
+    } else {
+        QueueFrame(BuildOutputStoreFrame(d, 0, target));
+    }
+    GraphCtl->Redraw();
 }
 
 // Polarity follows a linked partner; mute and source never do.
@@ -389,11 +445,19 @@ bool CCorvanView::QueueFrame(FrameBytes frame) {
 void CCorvanView::LinkClicked(int pair, bool on) {
     LinkButtons[static_cast<std::size_t>(pair)]->setChecked(on);
     Edits.Link(pair, on);
+    const bool inputs = pair == 0;
+    EditorWindow* editor = inputs ? static_cast<EditorWindow*>(InEditor.data()) : OutEditor.data();
+    if (editor)
+        editor->UpdateCaption();
     if (!on)
         return;
     // The second channel of the pair now holds the first's settings: send it whole.
-    if (pair == 0)
-        QueueFrame(BuildInputStoreFrame(Doc.Device(), 0, 1));
+    const int second = inputs ? 1 : (pair == 1 ? 1 : 3);
+    if (inputs)
+        QueueFrame(BuildInputStoreFrame(Doc.Device(), 0, second));
     else
-        QueueFrame(BuildOutputStoreFrame(Doc.Device(), 0, pair == 1 ? 1 : 3));
+        QueueFrame(BuildOutputStoreFrame(Doc.Device(), 0, second));
+    // An editor showing the second channel shows what it now holds.
+    if (editor && editor->isVisible() && Edit.IsInput == inputs && Edit.Channel == second)
+        editor->Refresh();
 }

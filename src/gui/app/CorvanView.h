@@ -6,10 +6,11 @@
 #include <string>
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include "ConnectDlg.h"
-#include "EditorPage.h"
+#include "EditorWindow.h"
 #include "Frame.h"
 #include "LinkText.h"
 #include "Session.h"
@@ -46,6 +47,15 @@ public:
     void InitialUpdate(const QString& workingDirectory);
     void RefreshStrips();
     void CloseEditors();
+    // Opens the editor window of the channel's kind on that page.
+    void OpenEditor(bool isInput, int channel, int page);
+    CInPutDlg* InputEditor() const { return InEditor; }
+    COutPutDlg* OutputEditor() const { return OutEditor; }
+    // Copies one channel's settings onto another of its kind and sends the
+    // target as the copy needs it.
+    void CopyChannel(int source, int target, bool isInput);
+    // Runs the channel copy dialog (modal).
+    void RunChannelCopy();
     void OnConnectButton();
 
     Session& GetSession() { return Sess; }
@@ -91,7 +101,7 @@ public:
     void LinkClosed() override;
 
 signals:
-    // A strip button asks for an editor page (the editors come later).
+    // A strip button asked for an editor page.
     void EditorRequested(bool isInput, int channel, int page);
 
 private:
@@ -115,7 +125,7 @@ private:
     void BuildOutputStrip(int i, int top);
     QPushButton* Button(const QString& text, const QString& name, const QRect& place);
 
-    void OpenEditor(bool isInput, int channel, int page);
+    void DropOutputEditor();
     void TogglePolarity(int out);
     void ToggleMute(int out);
     void SourceClicked(int out, bool aClicked);
@@ -158,6 +168,8 @@ private:
     std::array<InputStrip, 2> Inputs;
     std::array<OutputStrip, 4> Outputs;
     std::array<QPushButton*, 3> LinkButtons{};
+    QPointer<CInPutDlg> InEditor;
+    QPointer<COutPutDlg> OutEditor;
     CDownUpFileDlg* Progress = nullptr;
     CSuccesUpDownDlg* Notice = nullptr;
 };
