@@ -175,6 +175,14 @@ TEST_F(GainPageTest, DraggingTheThumbSetsTheGain) {
     bar->setSliderDown(false);
 }
 
+TEST_F(GainPageTest, ABoxBeingEditedCommitsWhenThePageGoesAway) {
+    Open(Out1);
+    TypeInto(Box("gainBox"), QStringLiteral("-6"));
+    Pg->hide(); // a tab change or the window closing
+    EXPECT_EQ(Code(Out1, Param::Gain), 340);
+    EXPECT_TRUE(Marked(Out1));
+}
+
 // ---- Delay ----
 
 using DelayPageTest = PageRig<CDelayDlg>;
