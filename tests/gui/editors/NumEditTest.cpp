@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -223,6 +224,38 @@ TEST_F(NumEditTest, EnterAndEscOnAPageCommitTheBoxAndCloseNothing) {
         EXPECT_EQ(dialog.result(), 0);
         EXPECT_EQ(pressed.count(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Without a recorder the message is a box with the program's caption, opened
+// without waiting, over the box's window.
+TEST(NumEditMessageBox, OutOfRangeOpensAMessageBoxCaptionedQB760) {
+    GuiTestApp();
+    QWidget window;
+    window.resize(200, 80);
+    auto* box = new CNumEdit(&window);
+    box->setGeometry(10, 10, 80, 20);
+    SetUpBox(*box, Gain, 400);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(10, 40, 80, 20);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("99"));
+    other->setFocus();
+    auto* message = window.findChild<QMessageBox*>(QStringLiteral("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->windowTitle(), QStringLiteral("QB760"));
+    EXPECT_EQ(message->text(), QStringLiteral("Out of Range"));
+    EXPECT_EQ(box->text(), QStringLiteral("0.0"));
+    message->close();
 }
 
 } // namespace
