@@ -28,7 +28,7 @@ void CNumSpin::SetBuddy(CNumEdit* edit) {
     if (!Buddy)
         return;
     Buddy->installEventFilter(this);
-    if (parentWidget() != Buddy->parentWidget())
+    if (Buddy->parentWidget() && parentWidget() != Buddy->parentWidget())
         setParent(Buddy->parentWidget());
     const QRect r = Buddy->geometry();
     const int w = std::min(SpinWidth, r.width() / 2);
@@ -70,10 +70,11 @@ void CNumSpin::Step(int delta) {
     if (Min > Max)
         return;
     const int before = Position;
-    // Typed text counts from where it stands; a typed value the step cannot
-    // move (at an end of the range) is still a change to report.
-    if (IsModified())
-        GetPos();
+    // Steps count from what the box holds, typed text included (the owner
+    // may have set or committed the box without asking the spin); a typed
+    // value the step cannot move (at an end of the range) is still a change
+    // to report.
+    GetPos();
     Position = std::clamp(Position + delta, Min, Max);
     // The box follows every step, held or not.
     if (Buddy)

@@ -99,7 +99,18 @@ TEST_F(NumSpinTest, AStepStartsFromTypedTextAndReportsItEvenAtAnEnd) {
     EXPECT_EQ(Spin->GetPos(), 520);
     EXPECT_EQ(changed.count(), 2);
 
-    // Refused typing leaves the step where the spin stood.
+    // A value the box took on its own counts too.
+    TypeInto(Box, QStringLiteral("-6"));
+    LeaveBox();
+    Spin->Step(1);
+    EXPECT_EQ(Spin->GetPos(), 341);
+    Box->SetValue(100);
+    Spin->Step(1);
+    EXPECT_EQ(Spin->GetPos(), 101);
+    EXPECT_EQ(changed.count(), 4);
+
+    // Refused typing leaves the step where the box stood.
+    ASSERT_TRUE(Spin->SetPos(520));
     TypeInto(Box, QStringLiteral("99"));
     QTest::keyClick(Box, Qt::Key_Down);
     EXPECT_EQ(Spin->GetPos(), 519);
