@@ -4,9 +4,11 @@
 #include <QScrollBar>
 
 #include "DialogUnits.h"
+#include "FormFont.h"
 #include "NumEdit.h"
 
-CDelayDlg::CDelayDlg(QWidget* parent) : EditorPage(parent), Bar(new QScrollBar(Qt::Horizontal, this)) {
+CDelayDlg::CDelayDlg(QWidget* parent) : CEditorPage(parent), Bar(new QScrollBar(Qt::Horizontal, this)) {
+    setFont(FormFont());
     const DialogUnits du(font());
     Bar->setObjectName(QStringLiteral("delayScroll"));
     Bar->setGeometry(du.Rect(7, 41, 83, 12));
@@ -34,11 +36,10 @@ CDelayDlg::CDelayDlg(QWidget* parent) : EditorPage(parent), Bar(new QScrollBar(Q
             ->setGeometry(du.Rect(145, places[i].Y + 2, 16, 8));
         Boxes[i] = box;
     }
-    FinishControls();
 }
 
 void CDelayDlg::Refresh() {
-    if (!HasTargets())
+    if (!HasContext())
         return;
     Show(Code(Param::Delay));
 }

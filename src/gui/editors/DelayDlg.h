@@ -9,7 +9,7 @@ class QScrollBar;
 
 // The delay page: the same delay in three boxes (ms, cm, ft) and on a
 // horizontal scroll bar; whichever is used, the other three follow.
-class CDelayDlg : public EditorPage {
+class CDelayDlg : public CEditorPage {
     Q_OBJECT
 public:
     explicit CDelayDlg(QWidget* parent = nullptr);

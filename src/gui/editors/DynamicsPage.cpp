@@ -3,10 +3,12 @@
 #include <QLabel>
 
 #include "DialogUnits.h"
+#include "FormFont.h"
 #include "NumEdit.h"
 #include "NumSpin.h"
 
-DynamicsPage::DynamicsPage(const Layout& layout, QWidget* parent) : EditorPage(parent), Params(layout) {
+DynamicsPage::DynamicsPage(const Layout& layout, QWidget* parent) : CEditorPage(parent), Params(layout) {
+    setFont(FormFont());
     const LinearScale& scale = *Params.ThresholdScale;
     Threshold = AddRow(10, "threshold", "Threshold", "dBu", scale.Min, scale.Max);
     Threshold.Box->SetOffset(scale.Offset);
@@ -23,7 +25,6 @@ DynamicsPage::DynamicsPage(const Layout& layout, QWidget* parent) : EditorPage(p
     connect(Attack.Box, &CNumEdit::Committed, this, &DynamicsPage::AttackChanged);
     connect(Attack.Spin, &CNumSpin::Changed, this, &DynamicsPage::AttackChanged);
     connect(Release.Spin, &CNumSpin::Changed, this, &DynamicsPage::ReleaseChanged);
-    FinishControls();
 }
 
 DynamicsPage::Row DynamicsPage::AddRow(int y, const char* name, const char* label, const char* unit, int min,
@@ -43,7 +44,7 @@ DynamicsPage::Row DynamicsPage::AddRow(int y, const char* name, const char* labe
 }
 
 void DynamicsPage::Refresh() {
-    if (!HasTargets())
+    if (!HasContext())
         return;
     Threshold.Spin->SetPos(Code(Params.Threshold));
     Attack.Spin->SetPos(Code(Params.Attack));

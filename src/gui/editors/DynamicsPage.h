@@ -8,7 +8,7 @@ class CNumSpin;
 // What the limiter and noise-gate pages share: a threshold, an attack and a
 // release, each a box with its spin. The release is a multiple of the attack
 // and its box shows the time it makes ("4X (2.0ms)").
-class DynamicsPage : public EditorPage {
+class DynamicsPage : public CEditorPage {
     Q_OBJECT
 public:
     // Which parameters a page edits, its threshold's scale and its labels.

@@ -6,6 +6,7 @@
 
 #include "DialogUnits.h"
 #include "FStatic.h"
+#include "FormFont.h"
 #include "GraphPainter.h"
 #include "NumEdit.h"
 
@@ -14,8 +15,9 @@ constexpr int MaxGain = GainScale.Max;
 }
 
 CGainDlg::CGainDlg(QWidget* parent)
-    : EditorPage(parent), Bar(new QScrollBar(Qt::Vertical, this)), Box(new CNumEdit(this)),
+    : CEditorPage(parent), Bar(new QScrollBar(Qt::Vertical, this)), Box(new CNumEdit(this)),
       MixerLabel(new QLabel(QStringLiteral("Mixer"), this)), MixerList(new QComboBox(this)) {
+    setFont(FormFont());
     const DialogUnits du(font());
     // The bar's position counts down from the top: position p is gain code 520 - p.
     Bar->setObjectName(QStringLiteral("gainScroll"));
@@ -45,18 +47,17 @@ CGainDlg::CGainDlg(QWidget* parent)
 
     StepPause.setSingleShot(true);
     StepPause.setInterval(DefaultStepPause);
-    FinishControls();
 }
 
 void CGainDlg::Refresh() {
-    if (!HasTargets())
+    if (!HasContext())
         return;
     if (CFStatic* graph = Graph()) {
         if (IsInput()) {
-            graph->SelectInput(Index());
+            graph->SelectInput(Channel());
             graph->SetViewMode(ModeInputGain);
         } else {
-            graph->SelectOutput(Index());
+            graph->SelectOutput(Channel());
             graph->SetViewMode(ModeOutputCurve);
         }
     }

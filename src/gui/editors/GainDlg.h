@@ -13,7 +13,7 @@ class QScrollBar;
 // whose top is the largest gain. An arrow step of the bar is followed by a
 // pause in which further arrow steps are dropped, so a held arrow moves the
 // gain at a pace the ear can follow; the pause does not block the window.
-class CGainDlg : public EditorPage {
+class CGainDlg : public CEditorPage {
     Q_OBJECT
 public:
     static constexpr int DefaultStepPause = 200; // ms

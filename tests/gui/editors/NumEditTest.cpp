@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSignalSpy>
 
 #include <vector>
 
-#include "CommitKeys.h"
 #include "EditorRig.h"
 #include "NumEdit.h"
 
@@ -192,38 +189,6 @@ TEST_F(NumEditTest, AValueShownByTheProgramReplacesTypingNotYetTaken) {
     EXPECT_FALSE(Box->IsModified());
     LeaveBox();
     EXPECT_EQ(Box->GetValue(), 300);
-}
-
-// A page in a dialog with a default button: Enter and Esc in a box commit
-// the box and do nothing else.
-TEST_F(NumEditTest, EnterAndEscOnAPageCommitTheBoxAndCloseNothing) {
-    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        SCOPED_TRACE(key);
-        QDialog dialog;
-        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-        ok->setDefault(true);
-        ok->setGeometry(10, 60, 60, 24);
-        QSignalSpy pressed(ok, &QPushButton::clicked);
-        auto* page = new QWidget(&dialog);
-        page->setGeometry(0, 0, 200, 50);
-        auto* box = new CNumEdit(page);
-        box->setGeometry(10, 10, 80, 20);
-        SetUpBox(*box, Gain, 400);
-        InstallCommitKeys(page);
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-
-        QSignalSpy committed(box, &CNumEdit::Committed);
-        TypeInto(box, QStringLiteral("-6"));
-        QTest::keyClick(box, static_cast<Qt::Key>(key));
-        EXPECT_EQ(committed.count(), 1);
-        EXPECT_EQ(box->GetValue(), 340);
-        EXPECT_EQ(QApplication::focusWidget(), page);
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialog.result(), 0);
-        EXPECT_EQ(pressed.count(), 0);
-    }
 }
 
 } // namespace

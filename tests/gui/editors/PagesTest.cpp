@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -38,7 +41,7 @@ protected:
     void Open(int wire) {
         Request.IsInput = ChannelNames::IsInput(wire);
         Request.Channel = ChannelNames::Index(wire);
-        Pg->SetTargets(Request, Editor, &Graph);
+        Pg->SetContext(Request, Editor, &Graph);
         Pg->Refresh();
         Image.ClearAllMarks();
     }
@@ -181,6 +184,42 @@ TEST_F(GainPageTest, ABoxBeingEditedCommitsWhenThePageGoesAway) {
     Pg->hide(); // a tab change or the window closing
     EXPECT_EQ(Code(Out1, Param::Gain), 340);
     EXPECT_TRUE(Marked(Out1));
+}
+
+// A page in a dialog with a default button: Enter and Esc in a box commit
+// the box and do nothing else.
+TEST(PageKeysTest, EnterAndEscInABoxCommitItAndCloseNothing) {
+    GuiTestApp();
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        CAudio_Data image;
+        AppState links;
+        ChannelEditor editor(image, links);
+        const EditRequest request{false, 0, 0};
+        QDialog dialog;
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setDefault(true);
+        ok->setGeometry(10, 150, 60, 24);
+        QSignalSpy pressed(ok, &QPushButton::clicked);
+        auto* page = new CGainDlg(&dialog);
+        page->setGeometry(0, 0, 300, 140);
+        page->SetContext(request, editor, nullptr);
+        page->Refresh();
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+        auto* box = page->findChild<CNumEdit*>(QStringLiteral("gainBox"));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("-6"));
+        QTest::keyClick(box, static_cast<Qt::Key>(key));
+        EXPECT_EQ(image.Output(0).Gain(), 340);
+        EXPECT_EQ(QApplication::focusWidget(), page);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 0);
+        EXPECT_EQ(pressed.count(), 0);
+    }
 }
 
 // ---- Delay ----
