@@ -15,10 +15,9 @@ constexpr int ColumnX[CEQ::BandCount] = {4, 76, 148, 220, 292, 365};
 const int ZeroDbCode = EqGainCodeOf(0.0);
 } // namespace
 
-CEQDlg::CEQDlg(QWidget* parent) : EditorPage(parent) {
+CEQDlg::CEQDlg(QWidget* parent) : CEditorPage(parent) {
     for (int k = 0; k < CEQ::BandCount; ++k)
         BuildBand(k);
-    FinishControls();
 }
 
 void CEQDlg::BuildBand(int k) {
@@ -88,10 +87,10 @@ void CEQDlg::BuildBand(int k) {
 }
 
 void CEQDlg::Refresh() {
-    if (!HasTargets())
+    if (!HasContext())
         return;
     if (CFStatic* g = Graph())
-        IsInput() ? g->SelectInput(Index()) : g->SelectOutput(Index());
+        IsInput() ? g->SelectInput(Channel()) : g->SelectOutput(Channel());
     Filling = true;
     for (int k = 0; k < CEQ::BandCount; ++k) {
         Band& b = Bands[static_cast<std::size_t>(k)];
@@ -112,7 +111,7 @@ void CEQDlg::Refresh() {
 }
 
 void CEQDlg::ReloadBand(int k) {
-    if (!HasTargets() || k < 0 || k >= CEQ::BandCount)
+    if (!HasContext() || k < 0 || k >= CEQ::BandCount)
         return;
     Band& b = Bands[static_cast<std::size_t>(k)];
     b.FreqSpin->SetPos(Code(Param::BandFreq, k));
@@ -146,7 +145,7 @@ void CEQDlg::ShowBypass(int k) {
 }
 
 void CEQDlg::FreqChanged(int k) {
-    if (Filling || !HasTargets())
+    if (Filling || !HasContext())
         return;
     Band& b = Bands[static_cast<std::size_t>(k)];
     Apply(Param::BandFreq, b.FreqSpin->GetPos(), k);
@@ -154,7 +153,7 @@ void CEQDlg::FreqChanged(int k) {
 }
 
 void CEQDlg::BandwidthChanged(int k) {
-    if (Filling || !HasTargets())
+    if (Filling || !HasContext())
         return;
     Band& b = Bands[static_cast<std::size_t>(k)];
     Apply(Param::BandBandwidth, b.BandwidthSpin->GetPos(), k);
@@ -162,7 +161,7 @@ void CEQDlg::BandwidthChanged(int k) {
 }
 
 void CEQDlg::GainChanged(int k) {
-    if (Filling || !HasTargets())
+    if (Filling || !HasContext())
         return;
     Band& b = Bands[static_cast<std::size_t>(k)];
     Apply(Param::BandGain, b.GainSpin->GetPos(), k);
@@ -171,7 +170,7 @@ void CEQDlg::GainChanged(int k) {
 }
 
 void CEQDlg::TypeChanged(int k) {
-    if (Filling || !HasTargets())
+    if (Filling || !HasContext())
         return;
     Band& b = Bands[static_cast<std::size_t>(k)];
     const int type = b.Type->currentIndex();
@@ -183,7 +182,7 @@ void CEQDlg::TypeChanged(int k) {
 }
 
 void CEQDlg::SlopeChanged(int k) {
-    if (Filling || !HasTargets())
+    if (Filling || !HasContext())
         return;
     const int slope = Bands[static_cast<std::size_t>(k)].Slope->currentIndex();
     if (slope >= 0)
@@ -191,7 +190,7 @@ void CEQDlg::SlopeChanged(int k) {
 }
 
 void CEQDlg::BypassClicked(int k) {
-    if (!HasTargets())
+    if (!HasContext())
         return;
     // A band at 0.0 dB stays bypassed.
     if (Code(Param::BandGain, k) != ZeroDbCode)

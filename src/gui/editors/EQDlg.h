@@ -13,7 +13,7 @@ class QLabel;
 
 // The six EQ bands of one channel, a column each: type, frequency, bandwidth
 // (or a shelf's slope), gain and the on/bypass box.
-class CEQDlg : public EditorPage {
+class CEQDlg : public CEditorPage {
     Q_OBJECT
 public:
     explicit CEQDlg(QWidget* parent = nullptr);

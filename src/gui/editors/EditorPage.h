@@ -5,6 +5,7 @@
 #include "ChannelEditor.h"
 
 class CFStatic;
+class QKeyEvent;
 
 // Which channel and page the editor windows show.
 struct EditRequest {
@@ -13,39 +14,36 @@ struct EditRequest {
     int Page = 0;
 };
 
-// A page of an editor window. It edits the channel named by the window's
-// edit request, always through the edit layer (which keeps ranges, lets a
-// linked partner follow and marks what to send); the window hands it the
-// request, the edit layer over the device image and the graph before every
-// refresh. Enter and Esc on a page commit the box being edited.
-class EditorPage : public QWidget {
+// One tab of an editor window. A page object serves every channel of its
+// window's kind: before each refresh the window tells it the request, the
+// edit layer and the graph. Every change goes through the edit layer, which
+// applies ranges and linked partners and tells the window to redraw.
+class CEditorPage : public QWidget {
     Q_OBJECT
 public:
-    explicit EditorPage(QWidget* parent = nullptr);
+    explicit CEditorPage(QWidget* parent = nullptr);
 
-    void SetTargets(const EditRequest& request, ChannelEditor& editor, CFStatic* graph);
+    void SetContext(const EditRequest& request, ChannelEditor& editor, CFStatic* graph);
     // Reloads every control from the requested channel.
     virtual void Refresh() = 0;
 
 protected:
-    // Call once the page's controls exist.
-    void FinishControls();
+    bool IsInput() const { return Request->IsInput; }
+    int Channel() const { return Request->Channel; }
+    int Wire() const { return ChannelNames::Wire(Request->IsInput, Request->Channel); }
+    ChannelEditor& Editor() { return *Edits; }
+    const CAudio_Channel& Record() const { return Edits->Image().Channel(Wire()); }
+    int Code(Param id, int filter = 0) const { return Edits->Code({Wire(), id, filter}); }
+    EditResult Apply(Param id, int code, int filter = 0) { return Edits->Apply({Wire(), id, filter}, code); }
+    CFStatic* Graph() { return GraphCtl; }
+    bool HasContext() const { return Request && Edits; }
 
-    // A request, an edit layer and a channel that exists.
-    bool HasTargets() const;
-    bool IsInput() const;
-    int Index() const; // the channel among the inputs or the outputs
-    int Wire() const;
-    // filter: 0..5 a band, 6 the high-pass, 7 the low-pass (filter parameters only).
-    int Code(Param id, int filter = 0) const;
-    // Applies a code to the requested channel (and its linked partner) and
-    // redraws the graph when it changed something.
-    EditResult Apply(Param id, int code, int filter = 0);
-    CFStatic* Graph() const { return GraphCtl; }
-    void RedrawGraph();
+    // Enter and Esc move the focus to the page, so the box being edited
+    // commits; no key closes the window or presses a button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const EditRequest* Request = nullptr;
-    ChannelEditor* Editor = nullptr;
+    ChannelEditor* Edits = nullptr;
     CFStatic* GraphCtl = nullptr;
 };

@@ -59,7 +59,7 @@ EditorWindow::~EditorWindow() {
     GraphCtl.ReleaseOwner(this);
 }
 
-void EditorWindow::AddPages(const std::array<EditorPage*, PageCount>& pages, CEQDlg* eq, CXOverDlg* xover) {
+void EditorWindow::AddPages(const std::array<CEditorPage*, PageCount>& pages, CEQDlg* eq, CXOverDlg* xover) {
     Pages = pages;
     EqPage = eq;
     XoverPage = xover;
@@ -91,8 +91,8 @@ void EditorWindow::Refresh() {
 
 void EditorWindow::Show(int page, bool selectChannel, bool inPlace) {
     const PageSpec& spec = Specs[static_cast<std::size_t>(page)];
-    EditorPage& p = *Pages[static_cast<std::size_t>(page)];
-    p.SetTargets(Request, Edits, &GraphCtl);
+    CEditorPage& p = *Pages[static_cast<std::size_t>(page)];
+    p.SetContext(Request, Edits, &GraphCtl);
     if (selectChannel && spec.SelectChannel)
         Input ? GraphCtl.SelectInput(Request.Channel) : GraphCtl.SelectOutput(Request.Channel);
     const int mode = inPlace ? spec.ModeWhenRefreshedInPlace : spec.GraphMode;

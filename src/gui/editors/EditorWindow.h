@@ -41,7 +41,7 @@ public:
     void CloseFromView();
     bool IsInput() const { return Input; }
     int ShownPage() const { return Shown; }
-    EditorPage& Page(int index) { return *Pages[static_cast<std::size_t>(index)]; }
+    CEditorPage& Page(int index) { return *Pages[static_cast<std::size_t>(index)]; }
     QTabWidget& Tabs() { return *TabCtl; }
 
     // GraphOwner: a drag changed filter `index`.
@@ -55,7 +55,7 @@ protected:
     EditorWindow(bool isInput, const std::array<PageSpec, PageCount>& specs, EditRequest& request,
                  ChannelEditor& editor, CFStatic& graph, QWidget* owner);
     // Pages are added in tab order by the subclass.
-    void AddPages(const std::array<EditorPage*, PageCount>& pages, CEQDlg* eq, CXOverDlg* xover);
+    void AddPages(const std::array<CEditorPage*, PageCount>& pages, CEQDlg* eq, CXOverDlg* xover);
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -69,7 +69,7 @@ private:
     ChannelEditor& Edits;
     CFStatic& GraphCtl;
     QTabWidget* TabCtl;
-    std::array<EditorPage*, PageCount> Pages{};
+    std::array<CEditorPage*, PageCount> Pages{};
     CEQDlg* EqPage = nullptr;
     CXOverDlg* XoverPage = nullptr;
     int Shown = 0;

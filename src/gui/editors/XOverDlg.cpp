@@ -11,10 +11,9 @@
 #include "NumEdit.h"
 #include "NumSpin.h"
 
-CXOverDlg::CXOverDlg(QWidget* parent) : EditorPage(parent) {
+CXOverDlg::CXOverDlg(QWidget* parent) : CEditorPage(parent) {
     BuildSide(0);
     BuildSide(1);
-    FinishControls();
 }
 
 void CXOverDlg::BuildSide(int side) {
@@ -63,15 +62,16 @@ void CXOverDlg::BuildSide(int side) {
 }
 
 void CXOverDlg::Refresh() {
-    if (!HasTargets())
+    if (!HasContext())
         return;
     Show(0);
     Show(1);
-    RedrawGraph();
+    if (CFStatic* g = Graph())
+        g->Redraw();
 }
 
 void CXOverDlg::ReloadFilter(int index) {
-    if (!HasTargets() || (index != CEQ::HighPassIndex && index != CEQ::LowPassIndex))
+    if (!HasContext() || (index != CEQ::HighPassIndex && index != CEQ::LowPassIndex))
         return;
     const int side = index == CEQ::HighPassIndex ? 0 : 1;
     Sides[static_cast<std::size_t>(side)].FreqSpin->SetPos(Code(Param::XoverFreq, index));
@@ -91,7 +91,7 @@ void CXOverDlg::Show(int side) {
 }
 
 void CXOverDlg::FreqChanged(int side) {
-    if (Filling || !HasTargets())
+    if (Filling || !HasContext())
         return;
     Side& s = Sides[static_cast<std::size_t>(side)];
     const int filter = FilterOf(side);
@@ -101,7 +101,7 @@ void CXOverDlg::FreqChanged(int side) {
 }
 
 void CXOverDlg::SlopeChanged(int side) {
-    if (Filling || !HasTargets())
+    if (Filling || !HasContext())
         return;
     const int slope = Sides[static_cast<std::size_t>(side)].Slope->currentIndex();
     if (slope >= 0)
@@ -109,7 +109,7 @@ void CXOverDlg::SlopeChanged(int side) {
 }
 
 void CXOverDlg::AlignClicked(int side, int type) {
-    if (!HasTargets())
+    if (!HasContext())
         return;
     Apply(Param::XoverAlign, type, FilterOf(side));
     Show(side);

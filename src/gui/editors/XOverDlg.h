@@ -13,7 +13,7 @@ class QPushButton;
 
 // The high-pass and the low-pass filter of one channel: frequency, slope and
 // alignment each. A high-pass above the low-pass (or the reverse) is not taken.
-class CXOverDlg : public EditorPage {
+class CXOverDlg : public CEditorPage {
     Q_OBJECT
 public:
     explicit CXOverDlg(QWidget* parent = nullptr);
