@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Audio_Data.h"
+#include "DemoDevice.h"
 #include "E2eRig.h"
 #include "FrameBuilders.h"
 
@@ -179,6 +180,24 @@ TEST(SetRefusals, WhatOnlyTheDevicesOwnValuesRefuseLeavesTheWholeCommandUnsent) 
         EXPECT_NE(frame[3], TypeParameter);
     EXPECT_EQ(sim.Device.Program(0).Output(0).Gain(), before.Gain());
     EXPECT_EQ(sim.Device.Program(0).Output(0).On(), before.On());
+}
+
+// qb760ctl --demo runs the window's demo device: the same six seeded programs
+// and names, not a fresh device.
+TEST(Demo, ShowsTheSeededProgramsOfTheWindowsDemo) {
+    DemoDevice seeded;
+    QTemporaryDir folder;
+    const std::string out = folder.filePath("all.dia").toStdString();
+    CtlIo io;
+    ASSERT_EQ(RunCtl({"--demo", "read-all", out, "--tick-ms", "20"}, io), ExitOk) << io.Err;
+    ProgramImages read;
+    ASSERT_TRUE(LoadProgramSetFile(out, read).Ok);
+    EXPECT_EQ(Encoded(read), Encoded(seeded.Device().AllPrograms()));
+
+    CtlIo info;
+    ASSERT_EQ(RunCtl({"--demo", "info", "--json"}, info), ExitOk) << info.Err;
+    EXPECT_EQ(info.Out, "{\"currentProgram\":1,\"device\":\"QB760Sim\",\"programs\":[\"Speech\",\"Music\","
+                        "\"Live\",\"Club\",\"Flat\",\"Church\"]}\n");
 }
 
 TEST(Monitor, RunsForPartsOfASecondAndPrintsEachStatusReply) {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "SimOptions.h"
+#include "SimArgs.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <QTimer>
 
 #include "Command.h"
-#include "SimDevice.h"
-#include "SimServer.h"
+#include "DemoDevice.h"
 
 namespace {
 
@@ -58,18 +57,15 @@ int DeviceRun::Run(const std::function<int()>& start, const std::function<bool()
 
     NetworkSettings network = Target.Network;
     if (Target.Type == DeviceTarget::Kind::Demo) {
-        DemoDevice = std::make_unique<CSimDevice>();
-        SimOptions options;
-        options.TcpPort = 0;
-        options.ReconnectPort = 0;
-        DemoServer = std::make_unique<CSimServer>(*DemoDevice, options);
+        Demo = std::make_unique<DemoDevice>();
         QString error;
-        if (!DemoServer->Start(error)) {
+        if (!Demo->Start(error)) {
             Io.Err += "qb760ctl: demo device: " + error.toStdString() + "\n";
             return ExitDevice;
         }
-        network.Port = DemoServer->TcpPort();
-        network.ReconnectPort = DemoServer->ReconnectPort();
+        const NetworkSettings demo = Demo->Network();
+        network.Port = demo.Port;
+        network.ReconnectPort = demo.ReconnectPort;
     }
     MakeDriver(network);
     QObject::connect(Drv.get(), &SessionDriver::Activity, &loop, [this] { Check(); });

@@ -84,8 +84,7 @@ private:
     ProgramImages Programs;
     std::unique_ptr<Session> S;
     std::unique_ptr<SessionDriver> Drv;
-    std::unique_ptr<class CSimDevice> DemoDevice;
-    std::unique_ptr<class CSimServer> DemoServer;
+    std::unique_ptr<class DemoDevice> Demo;
 
     std::function<int()> Start;
     std::function<bool()> Finished;

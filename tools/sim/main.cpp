@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "SimArgs.h"
 #include "SimServer.h"
 
 namespace {

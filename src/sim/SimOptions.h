@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 
+// How the simulated device is reached and which faults it shows.
 struct SimOptions {
     QString TcpAddress = QStringLiteral("127.0.0.1");
     int TcpPort = 8899;       // 0: any free port; -1: no TCP
@@ -27,8 +27,3 @@ struct SimOptions {
 inline constexpr int SimDefaultSplitSize = 7;
 // Period of the simulator's clock: reply delays, split pieces, level movement.
 inline constexpr int SimTickMs = 10;
-
-extern const char* const SimUsage;
-
-// false with `error` set on a bad command line.
-bool ParseSimArgs(const QStringList& args, SimOptions& options, QString& error);

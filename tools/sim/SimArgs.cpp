@@ -1,4 +1,4 @@
-#include "SimOptions.h"
+#include "SimArgs.h"
 
 #include <charconv>
 #include <cmath>

@@ -4,13 +4,13 @@
 
 #include <QString>
 
-#include "SessionDriver.h"
+#include "ClientSocket.h"
 
 class CSimDevice;
 class CSimServer;
 
-// `qb760 --demo`: a simulated QB760 in the process, listening on free
-// loopback ports, with six programs worth looking at.
+// `qb760 --demo` and `qb760ctl --demo`: a simulated QB760 in the process,
+// listening on free loopback ports, with six programs worth looking at.
 class DemoDevice {
 public:
     DemoDevice();
