@@ -1,5 +1,7 @@
 #include "EQDlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -103,7 +105,7 @@ void CEQDlg::Refresh() {
         b.Slope->setCurrentIndex(Code(Param::BandSlope, k));
         b.BandwidthSpin->SetPos(Code(Param::BandBandwidth, k));
         ShowType(k, Code(Param::BandType, k));
-        b.FreqSpin->SetPos(Code(Param::BandFreq, k));
+        ShowFreq(k);
         b.GainSpin->SetPos(Code(Param::BandGain, k));
         ShowBypass(k);
     }
@@ -114,7 +116,7 @@ void CEQDlg::ReloadBand(int k) {
     if (!HasContext() || k < 0 || k >= CEQ::BandCount)
         return;
     Band& b = Bands[static_cast<std::size_t>(k)];
-    b.FreqSpin->SetPos(Code(Param::BandFreq, k));
+    ShowFreq(k);
     b.BandwidthSpin->SetPos(Code(Param::BandBandwidth, k));
     b.GainSpin->SetPos(Code(Param::BandGain, k));
     ShowBypass(k);
@@ -130,6 +132,16 @@ void CEQDlg::ShowType(int k, int type) {
     b.BandwidthSpin->setVisible(peaking);
     b.BandwidthLabel->setText(peaking ? QStringLiteral("Oct") : QStringLiteral("dB"));
     b.FreqSpin->SetRange(BandFreqMin(type), BandFreqStepMax(type));
+}
+
+// The spin steps within the type's range; a shelf typed beyond it keeps its
+// frequency, and the range reaches out to it.
+void CEQDlg::ShowFreq(int k) {
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    const int type = Code(Param::BandType, k);
+    const int freq = Code(Param::BandFreq, k);
+    b.FreqSpin->SetRange(std::min(BandFreqMin(type), freq), std::max(BandFreqStepMax(type), freq));
+    b.FreqSpin->SetPos(freq);
 }
 
 // The box stays ticked; its caption carries the state. A bypassed band shows
@@ -149,7 +161,7 @@ void CEQDlg::FreqChanged(int k) {
         return;
     Band& b = Bands[static_cast<std::size_t>(k)];
     Apply(Param::BandFreq, b.FreqSpin->GetPos(), k);
-    b.FreqSpin->SetPos(Code(Param::BandFreq, k));
+    ShowFreq(k);
 }
 
 void CEQDlg::BandwidthChanged(int k) {
@@ -178,7 +190,7 @@ void CEQDlg::TypeChanged(int k) {
         return;
     Apply(Param::BandType, type, k);
     ShowType(k, Code(Param::BandType, k));
-    b.FreqSpin->SetPos(Code(Param::BandFreq, k));
+    ShowFreq(k);
 }
 
 void CEQDlg::SlopeChanged(int k) {

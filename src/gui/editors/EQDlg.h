@@ -41,6 +41,7 @@ private:
     void BuildBand(int k);
     void ShowType(int k, int type);
     void ShowBypass(int k);
+    void ShowFreq(int k);
     void FreqChanged(int k);
     void BandwidthChanged(int k);
     void GainChanged(int k);

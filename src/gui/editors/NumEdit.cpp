@@ -37,7 +37,7 @@ void CNumEdit::SetValue(int code) {
 int CNumEdit::GetValue() {
     if (Modified) {
         const ParseResult r = Parse();
-        if (r.Changed && !r.OutOfRange && InRange(r.Code))
+        if (r.Changed && !r.OutOfRange && Takes(r.Code))
             Value = r.Code;
         Modified = false;
     }
@@ -106,9 +106,7 @@ void CNumEdit::Commit() {
     // "OFF" in a frequency box stays as it was typed.
     if (IsFreqMode(Mode) && !r.Changed && !r.OutOfRange)
         return;
-    // The box's own range may be narrower than the scale's (a shelf's
-    // frequencies); a code beyond it is refused like any other.
-    if (r.Changed && !InRange(r.Code))
+    if (r.Changed && !Takes(r.Code))
         r = {false, true, Value};
     const int old = Value;
     if (r.Changed)
@@ -118,6 +116,14 @@ void CNumEdit::Commit() {
         ShowEditorMessage(this, OutOfRangeText);
     if (Value != old)
         emit Committed();
+}
+
+// A frequency's range binds its spin's stepping; typed, any frequency from the
+// lower end up to 20000 Hz is taken (a low shelf typed to 5000 Hz stays there).
+bool CNumEdit::Takes(int code) const {
+    if (IsFreqMode(Mode))
+        return code >= Min && code <= MaxFreq;
+    return InRange(code);
 }
 
 void CNumEdit::focusOutEvent(QFocusEvent* event) {
