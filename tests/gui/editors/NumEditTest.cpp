@@ -73,8 +73,8 @@ const std::vector<TypedCase> TypedCases = {
     {&EqFreq, 1000, "20001", 1000, "1000", true},
     {&EqFreq, 1000, "19", 1000, "1000", true},
     {&LowShelfFreq, 1000, "2000", 2000, "2000", false},
-    {&LowShelfFreq, 1000, "5000", 1000, "1000", true}, // above the shelf's own range
-    {&HighPass, 20, "OFF", 20, "OFF", false},          // left as typed
+    {&LowShelfFreq, 1000, "5000", 5000, "5000", false}, // the shelf range binds stepping only
+    {&HighPass, 20, "OFF", 20, "OFF", false},           // left as typed
     {&HighPass, 20, "120", 120, "120", false},
     {&LowPass, 20000, "8000", 8000, "8000", false},
     {&LowPass, 20000, "30000", 20000, "20000", true},
@@ -145,7 +145,7 @@ TEST_F(NumEditTest, GetValueReadsTypedTextSilentlyAndKeepsTheCodeForWhatItRefuse
     const Case cases[] = {
         {&Gain, 400, "-3.3", 367},      {&Gain, 400, "13", 400},       {&DelayMs, 5, "2000", 5},
         {&DelayCm, 5, "70000", 5},      {&DelayFt, 5, "56.43", 1400},  {&Attack, 10, "0.95", 10},
-        {&HighPass, 100, "500", 500},   {&LowPass, 9000, "OFF", 9000}, {&LowShelfFreq, 100, "3000", 100},
+        {&HighPass, 100, "500", 500},   {&LowPass, 9000, "OFF", 9000}, {&LowShelfFreq, 100, "3000", 3000},
         {&GateThreshold, 0, "-1", 119}, {&Bandwidth, 0, "0.5", 45},
     };
     for (const Case& c : cases) {
