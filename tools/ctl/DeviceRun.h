@@ -10,6 +10,7 @@
 #include "CtlCommon.h"
 #include "ProgramFiles.h"
 #include "Session.h"
+#include "SessionHost.h"
 #include "SessionDriver.h"
 
 // Where a device command goes, taken from the command line.
@@ -60,7 +61,7 @@ public:
     void ProgramChangedAtDevice(int deviceProgram) override;
     void ShowNotice(NoticeKind kind) override;
     void CloseNotice() override {}
-    void ShowMessage(std::string_view text) override;
+    void ShowMessage(SessionMessage message, std::string_view text) override;
     void ShowProgress(int, int) override {}
     void SetProgressPos(int) override {}
     void HideProgress() override {}

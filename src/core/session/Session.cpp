@@ -5,6 +5,7 @@
 #include "Command.h"
 #include "FrameBuilders.h"
 #include "PendingScan.h"
+#include "SessionHost.h"
 
 namespace {
 constexpr int ProgramLast = ProgramCount - 1;
@@ -53,18 +54,15 @@ bool Session::Open(std::unique_ptr<Link> link) {
     return true;
 }
 
-void Session::OpenFailed(LinkKind kind) {
-    switch (kind) {
-    case LinkKind::Serial:
-        Host.ShowMessage(SessionText::SerialOpenFailed);
-        break;
-    case LinkKind::Network:
-        Host.ShowMessage(SessionText::NetworkFailed);
-        break;
-    case LinkKind::Usb:
-        Host.ShowMessage(SessionText::UsbFailed);
-        break;
+void Session::LinkFailed(LinkKind kind, const LinkFault& fault) {
+    if (fault.Failure == LinkFailure::Lost) {
+        if (!LinkOpen || OpenLink->Kind() != kind)
+            return;
+        CloseOpenLink();
     }
+    if (const std::optional<ShownMessage> shown = LinkMessage(kind, fault))
+        Message(*shown);
+    Flush();
 }
 
 void Session::RequestDeviceNames() {
@@ -325,11 +323,11 @@ void Session::NoticeClosed(bool byOk) {
 }
 
 void Session::Notice(NoticeKind kind) {
-    DeferredList.push_back({true, kind, {}});
+    DeferredList.push_back({true, kind, SessionMessage::SerialFailed, {}});
 }
 
-void Session::Message(std::string_view text) {
-    DeferredList.push_back({false, NoticeKind::Upload, text});
+void Session::Message(const ShownMessage& message) {
+    DeferredList.push_back({false, NoticeKind::Upload, message.Id, message.Text});
 }
 
 void Session::Flush() {
@@ -340,7 +338,7 @@ void Session::Flush() {
             OpenNotice = d.Notice;
             Host.ShowNotice(d.Notice);
         } else {
-            Host.ShowMessage(d.Text);
+            Host.ShowMessage(d.Id, d.Text);
         }
     }
 }

@@ -12,9 +12,11 @@
 #include "Audio_Data.h"
 #include "Link.h"
 #include "ProgramFiles.h"
-#include "SessionHost.h"
+#include "Frame.h"
+#include "SessionText.h"
 
 class CCommand;
+class SessionHost;
 struct CSendData;
 
 // The connection workflow: opening a link the host has opened, the requests
@@ -22,7 +24,7 @@ struct CSendData;
 // program transfers and the closing. Time is the host's calls of OnTimer.
 class Session {
 public:
-    static constexpr int NameCount = SessionHost::NameCount;
+    static constexpr int NameCount = NameSlotCount;
 
     // Pacing, in ticks of the link timer.
     static constexpr int ScanBelow = 2; // serial, network: scan while fewer frames wait
@@ -52,8 +54,11 @@ public:
     // the host then starts its timer at TickMillis(kind). False, and the
     // given link closed, if a link is already open.
     bool Open(std::unique_ptr<Link> link);
-    // The host could not open a link of this kind: shows the program's text.
-    void OpenFailed(LinkKind kind);
+    // A link failed: the host could not open it, or the open link went away.
+    // The one route from a link's failure to the program's message: a lost
+    // link is closed first (nothing happens if none is open), then the
+    // message of LinkMessage is shown.
+    void LinkFailed(LinkKind kind, const LinkFault& fault);
     bool IsOpen() const { return LinkOpen; }
     // Everything the user changed has reached the device: the queue holds at
     // most status polls, none of them on its way, and nothing in the device
@@ -94,7 +99,8 @@ private:
     struct Deferred {
         bool IsNotice = false;
         NoticeKind Notice = NoticeKind::Upload;
-        std::string_view Text;
+        SessionMessage Id = SessionMessage::SerialFailed;
+        std::string Text;
     };
 
     // Send steps (SendSteps.cpp).
@@ -106,7 +112,7 @@ private:
     void SendWholeFrame(CSendData& head);
     void FeedProgress(int number);
     void DoneMarks(bool upload, bool download);
-    void TimedOut(std::string_view message);
+    void TimedOut();
 
     // Workflow (Session.cpp).
     void RequestDeviceNames();
@@ -118,7 +124,7 @@ private:
     void CloseLink();
     void CloseAfterTransfer();
     void Notice(NoticeKind kind);
-    void Message(std::string_view text);
+    void Message(const ShownMessage& message);
     void Flush();
 
     AppState& St;

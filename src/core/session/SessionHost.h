@@ -4,21 +4,8 @@
 #include <string>
 #include <string_view>
 
-// The program's fixed texts that the session shows through its host.
-namespace SessionText {
-inline constexpr std::string_view SerialFailed = "Unable to Open COM-Port";
-inline constexpr std::string_view SerialOpenFailed = "Unable to open COM-port";
-inline constexpr std::string_view NetworkFailed = "Unable to Open NetWork";
-inline constexpr std::string_view UsbFailed = "Unable to Open USB";
-inline constexpr std::string_view SaveQuestion = "Do you want to save the data?";
-inline constexpr std::string_view Connected = "Connecting";
-inline constexpr std::string_view Disconnected = "UnConnect";
-inline constexpr std::string_view Linked = "Link";
-inline constexpr std::string_view Unlinked = "UnLink";
-} // namespace SessionText
-
-enum class NoticeKind { Upload, Download };
-enum class LampColour { Red, Green };
+#include "Frame.h"
+#include "SessionText.h"
 
 // Everything the session asks of the program around it. The GUI answers with
 // widgets, the command-line client with text, tests with a recorder. Calls
@@ -31,7 +18,7 @@ enum class LampColour { Red, Green };
 class SessionHost {
 public:
     static constexpr int LevelCount = 6;
-    static constexpr int NameCount = 8; // programs 0..5, 6 unused, 7 the device
+    static constexpr int NameCount = NameSlotCount;
 
     virtual ~SessionHost() = default;
 
@@ -59,8 +46,9 @@ public:
     virtual void ShowNotice(NoticeKind kind) = 0;
     // Close the open notice as its OK would (the session has done the rest).
     virtual void CloseNotice() = 0;
-    // One of SessionText's messages, as a message box with caption "QB760".
-    virtual void ShowMessage(std::string_view text) = 0;
+    // One of the program's messages (LinkMessage), as a message box with
+    // caption "QB760"; `message` says which, `text` is what it reads.
+    virtual void ShowMessage(SessionMessage message, std::string_view text) = 0;
 
     // Transfer progress window.
     virtual void ShowProgress(int lower, int upper) = 0;

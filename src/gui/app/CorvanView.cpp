@@ -28,17 +28,11 @@ const char* const OutputNames[] = {"Out1", "Out2", "Out3", "Out4"};
 QColor ToQColor(Colour c) {
     return QColor(ColourRed(c), ColourGreen(c), ColourBlue(c));
 }
-QString Latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string ToLatin1(const QString& s) {
-    return s.toLatin1().toStdString();
-}
 } // namespace
 
 CCorvanView::CCorvanView(AppState& state, CCorvanDoc& doc, DriverSettings driver, QWidget* parent)
     : QWidget(parent), State(state), Doc(doc), Sess(state, *this, doc.Device(), doc.Programs()),
-      LinkDriver(std::make_unique<SessionDriver>(Sess, *this, driver)), Ports(&EnumerateSerialPorts) {
+      LinkDriver(std::make_unique<SessionDriver>(Sess, driver)), Ports(&EnumerateSerialPorts) {
     setFont(FormFont());
     BuildForm();
     Progress = new CDownUpFileDlg(this);
@@ -67,7 +61,7 @@ void CCorvanView::BuildForm() {
     Lamp->setObjectName(QStringLiteral("linkLamp"));
     Lamp->setGeometry(du.Rect(16, 9, 8, 8));
     ConnectButton =
-        Button(LinkText(SessionText::Disconnected), QStringLiteral("connectButton"), du.Rect(31, 6, 43, 13));
+        Button(Latin1(SessionText::Disconnected), QStringLiteral("connectButton"), du.Rect(31, 6, 43, 13));
     connect(ConnectButton, &QPushButton::clicked, this, &CCorvanView::OnConnectButton);
     // The program manager and channel copy come later; their buttons close
     // the editors as they will before opening them.
@@ -144,7 +138,7 @@ void CCorvanView::BuildForm() {
 
     // On the form but never shown.
     UnlinkButton =
-        Button(LinkText(SessionText::Unlinked), QStringLiteral("unlinkButton"), du.Rect(90, 290, 40, 15));
+        Button(Latin1(SessionText::Unlinked), QStringLiteral("unlinkButton"), du.Rect(90, 290, 40, 15));
     UnlinkButton->hide();
     auto* display = new QLabel(QStringLiteral("DISPLAY :"), this);
     display->setObjectName(QStringLiteral("displayLabel"));

@@ -10,8 +10,9 @@
 
 #include "ConnectDlg.h"
 #include "Frame.h"
-#include "LinkText.h"
+#include "Latin1.h"
 #include "Session.h"
+#include "SessionHost.h"
 #include "SessionDriver.h"
 
 class CCorvanDoc;
@@ -84,7 +85,7 @@ public:
     void ProgramChangedAtDevice(int deviceProgram) override;
     void ShowNotice(NoticeKind kind) override;
     void CloseNotice() override;
-    void ShowMessage(std::string_view text) override;
+    void ShowMessage(SessionMessage message, std::string_view text) override;
     void ShowProgress(int lower, int upper) override;
     void SetProgressPos(int pos) override;
     void HideProgress() override;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <tuple>
 
+#include "FrameBuilders.h"
 #include "SessionRig.h"
 
 namespace {
@@ -175,14 +179,67 @@ TEST(NoticeTest, StoringClosesAnOpenNoticeAsItsOkWould) {
     EXPECT_TRUE(rig.State.DownNoticeArmed);
 }
 
-TEST(OpenFailedTest, ShowsTheTextOfItsLink) {
-    const std::pair<LinkKind, std::string_view> cases[] = {{LinkKind::Serial, "Unable to open COM-port"},
-                                                           {LinkKind::Network, "Unable to Open NetWork"},
-                                                           {LinkKind::Usb, "Unable to Open USB"}};
+// Every link failure reaches the user through one table: the message the
+// host is told and the text it shows.
+struct FailureCase {
+    LinkKind Kind;
+    LinkFailure Failure;
+    std::string Device;
+    std::optional<SessionMessage> Id; // none: nothing shown
+    std::string Text;
+};
+
+TEST(LinkFailedTest, AFailedOpenShowsTheMessageOfItsLinkAndKind) {
+    const std::string usbDenied = "Unable to Open USB: no permission to use /dev/hidraw7; install the udev "
+                                  "rule udev/60-qb760.rules (see docs/usb.md)";
+    const FailureCase cases[] = {
+        {LinkKind::Serial, LinkFailure::NotFound, "ttyS9", SessionMessage::SerialOpenFailed, "Unable to open COM-port"},
+        {LinkKind::Serial, LinkFailure::NoPermission, "ttyS0", SessionMessage::SerialOpenFailed,
+         "Unable to open COM-port"},
+        {LinkKind::Serial, LinkFailure::CouldNotOpen, "ttyS0", SessionMessage::SerialOpenFailed,
+         "Unable to open COM-port"},
+        {LinkKind::Serial, LinkFailure::SettingsRefused, "ttyS0", std::nullopt, ""},
+        {LinkKind::Network, LinkFailure::CouldNotOpen, "10.10.100.254", SessionMessage::NetworkFailed,
+         "Unable to Open NetWork"},
+        {LinkKind::Usb, LinkFailure::NotFound, "", SessionMessage::UsbFailed, "Unable to Open USB"},
+        {LinkKind::Usb, LinkFailure::CouldNotOpen, "/dev/hidraw7", SessionMessage::UsbFailed, "Unable to Open USB"},
+        {LinkKind::Usb, LinkFailure::NoPermission, "/dev/hidraw7", SessionMessage::UsbNoPermission, usbDenied},
+    };
+    for (const FailureCase& c : cases) {
+        SessionRig rig;
+        rig.S.LinkFailed(c.Kind, {c.Failure, c.Device});
+        const auto expected =
+            c.Id ? std::vector<std::string>{"message " + c.Text} : std::vector<std::string>{};
+        EXPECT_EQ(rig.Host.Events, expected) << c.Device;
+        EXPECT_EQ(rig.Host.Messages, c.Id ? std::vector<SessionMessage>{*c.Id} : std::vector<SessionMessage>{});
+        EXPECT_FALSE(rig.S.IsOpen());
+    }
+}
+
+// A lost link is closed before its message shows; a loss reported for a link
+// that is not the open one changes nothing.
+TEST(LinkFailedTest, ALostLinkClosesThenShowsItsMessage) {
+    const std::pair<LinkKind, std::string> cases[] = {{LinkKind::Serial, "Unable to Open COM-Port"},
+                                                      {LinkKind::Network, "Unable to Open NetWork"},
+                                                      {LinkKind::Usb, "Unable to Open USB"}};
     for (const auto& [kind, text] : cases) {
         SessionRig rig;
-        rig.S.OpenFailed(kind);
-        EXPECT_EQ(rig.Host.Events, std::vector<std::string>{"message " + std::string(text)});
+        rig.S.LinkFailed(kind, {LinkFailure::Lost, {}});
+        EXPECT_TRUE(rig.Host.Events.empty()) << "nothing open, nothing lost";
+
+        ASSERT_TRUE(rig.Open(kind));
+        const LinkKind other = kind == LinkKind::Usb ? LinkKind::Serial : LinkKind::Usb;
+        rig.S.LinkFailed(other, {LinkFailure::Lost, {}});
+        EXPECT_TRUE(rig.S.IsOpen());
+
+        rig.Host.Events.clear();
+        rig.S.LinkFailed(kind, {LinkFailure::Lost, {}});
+        EXPECT_FALSE(rig.S.IsOpen());
+        ASSERT_FALSE(rig.Host.Events.empty());
+        EXPECT_EQ(rig.Host.Events.back(), "message " + text);
+        EXPECT_EQ(rig.Host.Count("link closed"), 1);
+        EXPECT_LT(std::find(rig.Host.Events.begin(), rig.Host.Events.end(), "link closed"),
+                  std::find(rig.Host.Events.begin(), rig.Host.Events.end(), "message " + text));
     }
 }
 
