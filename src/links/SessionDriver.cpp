@@ -1,6 +1,5 @@
 #include "SessionDriver.h"
 
-#include "Command.h"
 #include "FrameSplitter.h"
 #include "Serial.h"
 #include "UsbLink.h"
@@ -117,9 +116,6 @@ bool SessionDriver::Start(std::unique_ptr<Link> link) {
     const LinkKind kind = link->Kind();
     SentFrames->Reset();
     ReceivedFrames->Reset();
-    // A new link is a new byte stream: the part of a reply that an earlier
-    // link broke off in would otherwise swallow the first replies on this one.
-    Sess.Command().Decoder().ResetFrame();
     if (!Sess.Open(std::make_unique<TracedLink>(std::move(link), *this))) {
         emit Opened(false);
         return false;

@@ -28,6 +28,9 @@ bool Session::Open(std::unique_ptr<Link> link) {
         return false;
     }
     ClosedLink.reset();
+    // A new link is a new byte stream: the part of a reply that an earlier
+    // link broke off in would otherwise swallow the first replies on this one.
+    Cmd->Decoder().ResetFrame();
     OpenLink = std::move(link);
     const LinkKind kind = OpenLink->Kind();
     St.LinkIsSerial = kind == LinkKind::Serial;
@@ -52,6 +55,12 @@ bool Session::Open(std::unique_ptr<Link> link) {
     RecallProgram(0);
     Host.SetLamp(LampColour::Green, false);
     return true;
+}
+
+void Session::ChooseLink(AppState& state, std::optional<LinkKind> kind) {
+    state.LinkIsSerial = kind == LinkKind::Serial;
+    state.LinkIsNetwork = kind == LinkKind::Network;
+    state.LinkIsUsb = kind == LinkKind::Usb;
 }
 
 void Session::LinkFailed(LinkKind kind, const LinkFault& fault) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,10 +51,17 @@ public:
     // Period of the link timer that the host runs while a link is open.
     static constexpr int TickMillis(LinkKind kind) { return kind == LinkKind::Usb ? 50 : 100; }
 
-    // Takes over a link the host has opened and starts the synchronisation;
-    // the host then starts its timer at TickMillis(kind). False, and the
-    // given link closed, if a link is already open.
+    // Takes over a link the host has opened, starts the reply decoder afresh
+    // and starts the synchronisation; the host then starts its timer at
+    // TickMillis(kind). False, and the given link closed, if a link is
+    // already open.
     bool Open(std::unique_ptr<Link> link);
+    // The link the user chose in the Connect dialog (none while it is open):
+    // exactly one of the LinkIs flags, or none.
+    static void ChooseLink(AppState& state, std::optional<LinkKind> kind);
+    // The user chose to store before disconnecting: the link closes after the
+    // last store frame. Off again when nothing is going to be stored.
+    void SetCloseAfterStore(bool on) { St.CloseAfterStore = on; }
     // A link failed: the host could not open it, or the open link went away.
     // The one route from a link's failure to the program's message: a lost
     // link is closed first (nothing happens if none is open), then the

@@ -72,10 +72,10 @@ void CCorvanView::AskToSave(bool programChange) {
         if (ok) {
             CloseEditors();
             if (!programChange)
-                State.CloseAfterStore = true;
+                Sess.SetCloseAfterStore(true);
             if (ProgramManager && ProgramManager())
                 return; // the link closes after the last store frame
-            State.CloseAfterStore = false;
+            Sess.SetCloseAfterStore(false);
         }
         Sess.CloseOpenLink();
     });

@@ -179,6 +179,62 @@ TEST(NoticeTest, StoringClosesAnOpenNoticeAsItsOkWould) {
     EXPECT_TRUE(rig.State.DownNoticeArmed);
 }
 
+// The Connect dialog's choice: exactly one kind, or none while it is open.
+TEST(ChooseLinkTest, SetsExactlyTheChosenKind) {
+    struct Case {
+        std::optional<LinkKind> Kind;
+        bool Serial, Network, Usb;
+    } const cases[] = {
+        {std::nullopt, false, false, false},
+        {LinkKind::Serial, true, false, false},
+        {LinkKind::Network, false, true, false},
+        {LinkKind::Usb, false, false, true},
+    };
+    for (const Case& c : cases) {
+        AppState state;
+        state.LinkIsSerial = state.LinkIsNetwork = state.LinkIsUsb = true; // left from earlier choices
+        Session::ChooseLink(state, c.Kind);
+        EXPECT_EQ(state.LinkIsSerial, c.Serial);
+        EXPECT_EQ(state.LinkIsNetwork, c.Network);
+        EXPECT_EQ(state.LinkIsUsb, c.Usb);
+    }
+}
+
+// A new link is a new byte stream: what the last one left in the reply
+// decoder (half a reply, stray sync bytes) must not cost the new link a
+// reply. Every request after the reopening goes out once and is answered.
+TEST_P(ConnectTest, ANewLinkStartsTheReplyDecoderClean) {
+    CSimDevice answering;
+    answering.Receive(BuildNameRequest(DeviceNameIndex));
+    answering.OnTick();
+    const std::vector<std::uint8_t> reply = answering.TakeOutput();
+    ASSERT_FALSE(reply.empty());
+    const std::pair<const char*, std::vector<std::uint8_t>> leftovers[] = {
+        {"half a reply", std::vector<std::uint8_t>(reply.begin(), reply.begin() + 9)},
+    };
+    for (const auto& [name, left] : leftovers) {
+        SessionRig rig;
+        ASSERT_TRUE(rig.Open(GetParam()));
+        rig.S.ReceiveBytes(left);
+        rig.S.CloseOpenLink();
+        rig.SentFrames.clear();
+        ASSERT_TRUE(rig.Open(GetParam()));
+        rig.Settle();
+        ASSERT_TRUE(rig.S.IsOpen()) << name;
+        std::vector<Wire> unique;
+        std::copy_if(rig.SentFrames.begin(), rig.SentFrames.end(), std::back_inserter(unique),
+                     [](const Wire& w) { return w.Type != TypeStatus; });
+        const std::size_t requests = unique.size();
+        std::sort(unique.begin(), unique.end(), [](const Wire& a, const Wire& b) {
+            return std::tie(a.Type, a.A, a.B) < std::tie(b.Type, b.A, b.B);
+        });
+        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+        EXPECT_EQ(unique.size(), requests) << name << ": a request went out again";
+        EXPECT_EQ(rig.Log.ReconnectRequests, 0) << name;
+        EXPECT_EQ(rig.Host.Count("names QB760"), 1) << name;
+    }
+}
+
 // Every link failure reaches the user through one table: the message the
 // host is told and the text it shows.
 struct FailureCase {
