@@ -63,8 +63,8 @@ void CCorvanView::BuildForm() {
     ConnectButton =
         Button(Latin1(SessionText::Disconnected), QStringLiteral("connectButton"), du.Rect(31, 6, 43, 13));
     connect(ConnectButton, &QPushButton::clicked, this, &CCorvanView::OnConnectButton);
-    // The program manager and channel copy come later; their buttons close
-    // the editors as they will before opening them.
+    // Program and CH_Copy close the editors first; Program then opens the
+    // program manager, if the window has one.
     QPushButton* program =
         Button(QStringLiteral("Program"), QStringLiteral("programButton"), du.Rect(78, 6, 43, 13));
     QPushButton* copy =
@@ -302,7 +302,7 @@ void CCorvanView::OpenEditor(bool isInput, int channel, int page) {
 }
 
 void CCorvanView::CloseEditors() {
-    // The editor windows come later; with none open the graph is in its overview.
+    // With no editor open the graph shows its overview.
     GraphCtl->SetViewMode(ModeOverview);
 }
 

@@ -96,7 +96,7 @@ public:
     void LinkClosed() override;
 
 signals:
-    // A strip button asks for an editor page (the editors come later).
+    // A strip button asks for an editor page.
     void EditorRequested(bool isInput, int channel, int page);
 
 private:

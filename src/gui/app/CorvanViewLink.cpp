@@ -55,9 +55,9 @@ void CCorvanView::StartLink(CConnectDlg::Choice choice, const QString& port) {
     }
 }
 
-// On disconnect and when the device has switched programs. The program
-// manager that OK opens comes later; until it exists OK is a cancelled
-// manager: nothing is stored and the link closes.
+// On disconnect and when the device has switched programs. OK opens the
+// program manager; without one, or when it stores nothing, OK ends as
+// Cancel does: nothing is stored and the link closes.
 void CCorvanView::AskToSave(bool programChange) {
     auto* box = new QMessageBox(QMessageBox::Question, Caption, Latin1(SessionText::SaveQuestion),
                                 QMessageBox::Ok | QMessageBox::Cancel, this);
