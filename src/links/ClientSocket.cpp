@@ -1,6 +1,5 @@
 #include "ClientSocket.h"
 
-
 CClientSocket::CClientSocket(NetworkSettings settings, QObject* parent) : QObject(parent), Ports(settings) {
     Timer.setSingleShot(true);
     connect(&Timer, &QTimer::timeout, this, &CClientSocket::OnTimer);

@@ -1,6 +1,5 @@
 #include "Serial.h"
 
-
 CSerial::CSerial(QObject* parent) : QObject(parent) {
     connect(&Port, &QSerialPort::readyRead, this, &CSerial::OnReadyRead);
     connect(&Port, &QSerialPort::errorOccurred, this, &CSerial::OnError);

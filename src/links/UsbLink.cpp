@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <array>
 
-
 CUsbLink::CUsbLink(std::unique_ptr<HidAccess> access, QObject* parent)
     : QObject(parent), Access(std::move(access)) {}
 

@@ -96,7 +96,9 @@ int DeviceRun::Run(const std::function<int()>& start, const std::function<bool()
     return Status;
 }
 
-bool DeviceRun::Settled() const { return S->Settled(); }
+bool DeviceRun::Settled() const {
+    return S->Settled();
+}
 
 void DeviceRun::Check() {
     if (Done || !S->IsOpen())

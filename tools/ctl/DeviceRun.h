@@ -10,8 +10,8 @@
 #include "CtlCommon.h"
 #include "ProgramFiles.h"
 #include "Session.h"
-#include "SessionHost.h"
 #include "SessionDriver.h"
+#include "SessionHost.h"
 
 // Where a device command goes, taken from the command line.
 struct DeviceTarget {

@@ -269,7 +269,8 @@ bool Session::Settled() const {
     }
     if (!queue.Empty()) {
         const CSendData& head = queue.Head();
-        const bool waiting = St.LinkIsUsb ? head.SentOffset > 0 && !head.Answered : !head.Ready || head.Ticks > 0;
+        const bool waiting =
+            St.LinkIsUsb ? head.SentOffset > 0 && !head.Answered : !head.Ready || head.Ticks > 0;
         if (waiting)
             return false;
     }

@@ -11,9 +11,9 @@
 
 #include "AppState.h"
 #include "Audio_Data.h"
+#include "Frame.h"
 #include "Link.h"
 #include "ProgramFiles.h"
-#include "Frame.h"
 #include "SessionText.h"
 
 class CCommand;

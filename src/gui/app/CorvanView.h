@@ -12,8 +12,8 @@
 #include "Frame.h"
 #include "Latin1.h"
 #include "Session.h"
-#include "SessionHost.h"
 #include "SessionDriver.h"
+#include "SessionHost.h"
 
 class CCorvanDoc;
 class CColourButton;

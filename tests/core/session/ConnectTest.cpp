@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ConnectTest,
 struct CloseCase {
     LinkKind Kind;
     bool QueueKept;
-    bool StateKept; // notices armed, CloseAfterStore, progress window, meters
+    bool StateKept;        // notices armed, CloseAfterStore, progress window, meters
     bool LinkCaptionReset; // the hidden link button back to "UnLink"
 };
 
@@ -249,7 +249,8 @@ TEST(LinkFailedTest, AFailedOpenShowsTheMessageOfItsLinkAndKind) {
     const std::string usbDenied = "Unable to Open USB: no permission to use /dev/hidraw7; install the udev "
                                   "rule udev/60-qb760.rules (see docs/usb.md)";
     const FailureCase cases[] = {
-        {LinkKind::Serial, LinkFailure::NotFound, "ttyS9", SessionMessage::SerialOpenFailed, "Unable to open COM-port"},
+        {LinkKind::Serial, LinkFailure::NotFound, "ttyS9", SessionMessage::SerialOpenFailed,
+         "Unable to open COM-port"},
         {LinkKind::Serial, LinkFailure::NoPermission, "ttyS0", SessionMessage::SerialOpenFailed,
          "Unable to open COM-port"},
         {LinkKind::Serial, LinkFailure::CouldNotOpen, "ttyS0", SessionMessage::SerialOpenFailed,
@@ -258,8 +259,10 @@ TEST(LinkFailedTest, AFailedOpenShowsTheMessageOfItsLinkAndKind) {
         {LinkKind::Network, LinkFailure::CouldNotOpen, "10.10.100.254", SessionMessage::NetworkFailed,
          "Unable to Open NetWork"},
         {LinkKind::Usb, LinkFailure::NotFound, "", SessionMessage::UsbFailed, "Unable to Open USB"},
-        {LinkKind::Usb, LinkFailure::CouldNotOpen, "/dev/hidraw7", SessionMessage::UsbFailed, "Unable to Open USB"},
-        {LinkKind::Usb, LinkFailure::NoPermission, "/dev/hidraw7", SessionMessage::UsbNoPermission, usbDenied},
+        {LinkKind::Usb, LinkFailure::CouldNotOpen, "/dev/hidraw7", SessionMessage::UsbFailed,
+         "Unable to Open USB"},
+        {LinkKind::Usb, LinkFailure::NoPermission, "/dev/hidraw7", SessionMessage::UsbNoPermission,
+         usbDenied},
     };
     for (const FailureCase& c : cases) {
         SessionRig rig;
@@ -267,7 +270,8 @@ TEST(LinkFailedTest, AFailedOpenShowsTheMessageOfItsLinkAndKind) {
         const auto expected =
             c.Id ? std::vector<std::string>{"message " + c.Text} : std::vector<std::string>{};
         EXPECT_EQ(rig.Host.Events, expected) << c.Device;
-        EXPECT_EQ(rig.Host.Messages, c.Id ? std::vector<SessionMessage>{*c.Id} : std::vector<SessionMessage>{});
+        EXPECT_EQ(rig.Host.Messages,
+                  c.Id ? std::vector<SessionMessage>{*c.Id} : std::vector<SessionMessage>{});
         EXPECT_FALSE(rig.S.IsOpen());
     }
 }
@@ -317,4 +321,4 @@ TEST(CurrentProgramTest, ARecallReplyOutsideTheSixProgramsIsIgnored) {
     }
 }
 
-}  // namespace
+} // namespace
