@@ -1,8 +1,5 @@
 #include "ClientSocket.h"
 
-#include "LinkText.h"
-#include "SessionHost.h"
-
 CClientSocket::CClientSocket(NetworkSettings settings, QObject* parent) : QObject(parent), Ports(settings) {
     Timer.setSingleShot(true);
     connect(&Timer, &QTimer::timeout, this, &CClientSocket::OnTimer);
@@ -57,7 +54,7 @@ void CClientSocket::OnConnected() {
     if (State == Phase::Connecting) {
         Timer.stop();
         State = Phase::Open;
-        emit Opened(true, QString());
+        emit Opened(true);
     } else if (State == Phase::Reconnecting) {
         State = Phase::Settling;
         Timer.start(Ports.ReconnectSettleMs);
@@ -101,5 +98,5 @@ void CClientSocket::Fail() {
     if (reconnecting)
         emit ReconnectFinished(false);
     else
-        emit Opened(false, LinkText(SessionText::NetworkFailed));
+        emit Opened(false);
 }

@@ -43,8 +43,9 @@ public:
     void StartReconnect() override;
 
 signals:
-    // ok false: the connection failed and the socket is closed; message is the text to show.
-    void Opened(bool ok, const QString& message);
+    // ok false: the connection failed (LinkFailure::CouldNotOpen) and the
+    // socket is closed.
+    void Opened(bool ok);
     void ReconnectFinished(bool ok);
     void BytesReceived(const QByteArray& bytes);
 

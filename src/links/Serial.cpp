@@ -1,8 +1,5 @@
 #include "Serial.h"
 
-#include "LinkText.h"
-#include "SessionHost.h"
-
 CSerial::CSerial(QObject* parent) : QObject(parent) {
     connect(&Port, &QSerialPort::readyRead, this, &CSerial::OnReadyRead);
     connect(&Port, &QSerialPort::errorOccurred, this, &CSerial::OnError);
@@ -14,18 +11,28 @@ CSerial::~CSerial() {
     Port.close();
 }
 
-bool CSerial::Open(const QString& port, QString& message) {
-    message.clear();
+bool CSerial::Open(const QString& port, LinkFault& fault) {
     Close();
+    fault = {LinkFailure::CouldNotOpen, port.toStdString()};
     Port.setPortName(port);
     if (!Port.open(QIODevice::ReadWrite)) {
-        message = LinkText(SessionText::SerialOpenFailed);
+        switch (Port.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            fault.Failure = LinkFailure::NotFound;
+            break;
+        case QSerialPort::PermissionError:
+            fault.Failure = LinkFailure::NoPermission;
+            break;
+        default:
+            break;
+        }
         return false;
     }
     const bool configured = Port.setBaudRate(BaudRate) && Port.setDataBits(QSerialPort::Data8) &&
                             Port.setParity(QSerialPort::NoParity) && Port.setStopBits(QSerialPort::OneStop) &&
                             Port.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
+        fault.Failure = LinkFailure::SettingsRefused;
         Port.close();
         return false;
     }
@@ -61,5 +68,5 @@ void CSerial::OnError(QSerialPort::SerialPortError error) {
     if (!Port.isOpen())
         return;
     Port.close();
-    emit Closed(LinkText(SessionText::SerialFailed));
+    emit Closed();
 }

@@ -20,9 +20,8 @@ public:
 
     // Closes the port if open, then opens `port` (a name such as ttyUSB0 or a
     // path) and configures it. On failure the port is closed again and
-    // `message` holds the text to show: "Unable to open COM-port" when it
-    // could not be opened, nothing when a setting was refused.
-    bool Open(const QString& port, QString& message);
+    // `fault` says why.
+    bool Open(const QString& port, LinkFault& fault);
     bool IsOpen() const { return Port.isOpen(); }
     QString PortName() const { return Port.portName(); }
 
@@ -34,8 +33,8 @@ public:
 signals:
     void BytesReceived(const QByteArray& bytes);
     // The port went away while open (adapter unplugged, terminal closed); the
-    // port is already closed.
-    void Closed(const QString& reason);
+    // port is already closed. The failure is LinkFailure::Lost.
+    void Closed();
 
 private:
     void OnReadyRead();

@@ -1,6 +1,5 @@
 #include "SessionDriver.h"
 
-#include "Command.h"
 #include "FrameSplitter.h"
 #include "Serial.h"
 #include "UsbLink.h"
@@ -22,8 +21,8 @@ private:
     SessionDriver& Driver;
 };
 
-SessionDriver::SessionDriver(Session& session, SessionHost& host, DriverSettings settings, QObject* parent)
-    : QObject(parent), Sess(session), Host(host), Config(settings),
+SessionDriver::SessionDriver(Session& session, DriverSettings settings, QObject* parent)
+    : QObject(parent), Sess(session), Config(settings),
       SentFrames(std::make_unique<CFrameSplitter>(CFrameSplitter::Direction::ToDevice)),
       ReceivedFrames(std::make_unique<CFrameSplitter>(CFrameSplitter::Direction::FromDevice)) {
     // Ticks are the session's clock; a coarse timer would stretch them.
@@ -44,15 +43,14 @@ bool SessionDriver::OpenSerial(const QString& port) {
     if (Refused())
         return false;
     auto serial = std::make_unique<CSerial>();
-    QString message;
-    if (!serial->Open(port, message)) {
-        if (!message.isEmpty())
-            Host.ShowMessage(message.toStdString());
+    LinkFault fault;
+    if (!serial->Open(port, fault)) {
+        Sess.LinkFailed(LinkKind::Serial, fault);
         emit Opened(false);
         return false;
     }
     connect(serial.get(), &CSerial::BytesReceived, this, &SessionDriver::Receive);
-    connect(serial.get(), &CSerial::Closed, this, &SessionDriver::Lost);
+    connect(serial.get(), &CSerial::Closed, this, [this] { Lost(LinkKind::Serial); });
     return Start(std::move(serial));
 }
 
@@ -60,15 +58,14 @@ bool SessionDriver::OpenUsb(std::unique_ptr<HidAccess> access) {
     if (Refused())
         return false;
     auto usb = std::make_unique<CUsbLink>(std::move(access));
-    QString message;
-    if (!usb->Open(message)) {
-        if (!message.isEmpty())
-            Host.ShowMessage(message.toStdString());
+    LinkFault fault;
+    if (!usb->Open(fault)) {
+        Sess.LinkFailed(LinkKind::Usb, fault);
         emit Opened(false);
         return false;
     }
     connect(usb.get(), &CUsbLink::BytesReceived, this, &SessionDriver::Receive);
-    connect(usb.get(), &CUsbLink::Closed, this, &SessionDriver::Lost);
+    connect(usb.get(), &CUsbLink::Closed, this, [this] { Lost(LinkKind::Usb); });
     return Start(std::move(usb));
 }
 
@@ -77,12 +74,12 @@ bool SessionDriver::OpenNetwork(const QString& host) {
         return false;
     PendingSocket = std::make_unique<CClientSocket>(Config.Network);
     CClientSocket* socket = PendingSocket.get();
-    connect(socket, &CClientSocket::Opened, this, [this, socket](bool ok, const QString&) {
+    connect(socket, &CClientSocket::Opened, this, [this, socket, host](bool ok) {
         if (PendingSocket.get() != socket)
             return;
         if (!ok) {
             Abandon();
-            Sess.OpenFailed(LinkKind::Network);
+            Sess.LinkFailed(LinkKind::Network, {LinkFailure::CouldNotOpen, host.toStdString()});
             emit Opened(false);
             return;
         }
@@ -119,9 +116,6 @@ bool SessionDriver::Start(std::unique_ptr<Link> link) {
     const LinkKind kind = link->Kind();
     SentFrames->Reset();
     ReceivedFrames->Reset();
-    // A new link is a new byte stream: the part of a reply that an earlier
-    // link broke off in would otherwise swallow the first replies on this one.
-    Sess.Command().Decoder().ResetFrame();
     if (!Sess.Open(std::make_unique<TracedLink>(std::move(link), *this))) {
         emit Opened(false);
         return false;
@@ -142,13 +136,11 @@ void SessionDriver::Receive(const QByteArray& bytes) {
     emit Activity();
 }
 
-void SessionDriver::Lost(const QString& reason) {
+void SessionDriver::Lost(LinkKind kind) {
     Timer.stop();
     if (!Sess.IsOpen())
         return;
-    Sess.CloseOpenLink();
-    const std::string text = reason.toStdString();
-    Host.ShowMessage(text);
+    Sess.LinkFailed(kind, {LinkFailure::Lost, {}});
     emit Activity();
 }
 

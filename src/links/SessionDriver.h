@@ -22,8 +22,9 @@ struct DriverSettings {
 class CClientSocket;
 
 // Opens links for a session, hands their received bytes to it and runs the
-// link timer that drives it. Used by the windows and by qb760ctl alike; the
-// host it is given shows the messages of failed opens and lost links.
+// link timer that drives it. Used by the windows and by qb760ctl alike. A
+// failed open or a lost link goes to the session as a failure kind; the
+// session shows the message.
 class SessionDriver : public QObject {
     Q_OBJECT
 
@@ -31,11 +32,10 @@ public:
     // Every frame written or received, whole (USB chunks are joined again).
     using TraceFunction = std::function<void(bool sent, std::span<const std::uint8_t> frame)>;
 
-    SessionDriver(Session& session, SessionHost& host, DriverSettings settings = {},
-                  QObject* parent = nullptr);
+    explicit SessionDriver(Session& session, DriverSettings settings = {}, QObject* parent = nullptr);
     ~SessionDriver() override;
 
-    // Each ends with Opened; a failure has shown its message through the host.
+    // Each ends with Opened; a failure has shown its message through the session.
     // While a link is open or a network connection is on its way, another
     // open is refused at once (false, Opened(false), no message) and the
     // link or the connection carries on untouched.
@@ -46,7 +46,7 @@ public:
     bool OpenNetwork(const QString& host);
     bool IsOpening() const { return static_cast<bool>(PendingSocket); }
 
-    // The session's host calls this from SessionHost::LinkClosed.
+    // Called by the session's host when the session reports the link closed.
     void LinkClosed() { Timer.stop(); }
     bool IsTicking() const { return Timer.isActive(); }
     int TickMs() const { return Timer.interval(); }
@@ -69,12 +69,11 @@ private:
     void Abandon();
     bool Start(std::unique_ptr<Link> link);
     void Receive(const QByteArray& bytes);
-    void Lost(const QString& reason);
+    void Lost(LinkKind kind);
     void Tick();
     void TraceBytes(bool sent, std::span<const std::uint8_t> bytes);
 
     Session& Sess;
-    SessionHost& Host;
     DriverSettings Config;
     QTimer Timer;
     long long TickCount = 0;

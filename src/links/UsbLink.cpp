@@ -3,9 +3,6 @@
 #include <QMetaObject>
 #include <array>
 
-#include "LinkText.h"
-#include "SessionHost.h"
-
 CUsbLink::CUsbLink(std::unique_ptr<HidAccess> access, QObject* parent)
     : QObject(parent), Access(std::move(access)) {}
 
@@ -17,10 +14,8 @@ bool CUsbLink::IsQb760(const HidDeviceInfo& device) {
     return device.VendorId == VendorId && device.ProductId == ProductId && device.Release == Release;
 }
 
-bool CUsbLink::Open(QString& message) {
+bool CUsbLink::Open(LinkFault& fault) {
     Close();
-    message.clear();
-    const QString notFound = LinkText(SessionText::UsbFailed);
     for (const HidDeviceInfo& device : Access->Enumerate()) {
         if (!IsQb760(device))
             continue;
@@ -28,12 +23,10 @@ bool CUsbLink::Open(QString& message) {
         case HidOpenStatus::Opened:
             break;
         case HidOpenStatus::NoPermission:
-            message = notFound + QStringLiteral(": no permission to use %1; install the udev rule "
-                                                "udev/60-qb760.rules (see docs/usb.md)")
-                                     .arg(QString::fromStdString(device.Path));
+            fault = {LinkFailure::NoPermission, device.Path};
             return false;
         case HidOpenStatus::Failed:
-            message = notFound;
+            fault = {LinkFailure::CouldNotOpen, device.Path};
             return false;
         }
         Opened = true;
@@ -43,7 +36,7 @@ bool CUsbLink::Open(QString& message) {
         return true;
     }
     Access->Close();
-    message = notFound;
+    fault = {LinkFailure::NotFound, {}};
     return false;
 }
 
@@ -94,5 +87,5 @@ void CUsbLink::Gone(quint64 generation) {
     if (!Opened || generation != Generation)
         return;
     Close();
-    emit Closed(LinkText(SessionText::UsbFailed));
+    emit Closed();
 }

@@ -32,8 +32,9 @@ public:
     static bool IsQb760(const HidDeviceInfo& device);
 
     // Finds the first device with the QB760's ids and opens it. On failure
-    // `message` says why: not found, or found but not accessible.
-    bool Open(QString& message);
+    // `fault` says why: not found, found but not ours to open (with its
+    // path), or found and failed.
+    bool Open(LinkFault& fault);
     bool IsOpen() const { return Opened; }
 
     LinkKind Kind() const override { return LinkKind::Usb; }
@@ -45,8 +46,9 @@ public:
 
 signals:
     void BytesReceived(const QByteArray& bytes);
-    // The device went away while open; the link is already closed.
-    void Closed(const QString& reason);
+    // The device went away while open; the link is already closed. The
+    // failure is LinkFailure::Lost.
+    void Closed();
 
 private:
     void ReaderLoop(quint64 generation);

@@ -347,8 +347,9 @@ void CSimServer::ToHost(const std::vector<std::uint8_t>& bytes) {
             const FrameBytes& frame = frames.front();
             const std::size_t before = UsbPending.size() - frame.size();
             for (std::size_t at = 0; at < before; at += CUsbLink::ReportDataLength)
-                QueueUsbReport(std::span(UsbPending).subspan(at).first(
-                    std::min<std::size_t>(CUsbLink::ReportDataLength, before - at)));
+                QueueUsbReport(std::span(UsbPending)
+                                   .subspan(at)
+                                   .first(std::min<std::size_t>(CUsbLink::ReportDataLength, before - at)));
             for (std::size_t at = 0; at < frame.size(); at += CUsbLink::ReportDataLength)
                 QueueUsbReport(std::span(frame).subspan(at).first(
                     std::min<std::size_t>(CUsbLink::ReportDataLength, frame.size() - at)));

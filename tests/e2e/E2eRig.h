@@ -177,7 +177,7 @@ struct LinkFrame {
 class ProgramRig final : public RecordingHost {
 public:
     explicit ProgramRig(DriverSettings settings) {
-        Driver = std::make_unique<SessionDriver>(Sess, *this, settings);
+        Driver = std::make_unique<SessionDriver>(Sess, settings);
         Driver->SetTrace([this](bool sent, std::span<const std::uint8_t> frame) {
             Frames.push_back({Driver->Ticks(), sent, FrameBytes(frame.begin(), frame.end())});
         });

@@ -16,13 +16,13 @@
 #include "AppState.h"
 #include "Command.h"
 #include "ConnectDlg.h"
-#include "MainFrm.h"
 #include "CorvanDoc.h"
 #include "CorvanView.h"
 #include "DownUpFileDlg.h"
 #include "DynamicLED.h"
 #include "FrameBuilders.h"
 #include "GuiTestApp.h"
+#include "MainFrm.h"
 #include "NameEdit.h"
 #include "SLamp.h"
 #include "SimDevice.h"
@@ -507,8 +507,8 @@ TEST_F(ViewFixture, ARefusedConnectionSaysSoAndStaysClosed) {
 
 TEST_F(ViewFixture, APortThatCannotBeOpenedIsAnErrorAndStaysClosed) {
     View.SetPortSource([] {
-        return std::vector<SerialPortEntry>{MakeSerialPortEntry(QStringLiteral("ttyQB760missing"),
-                                                                QStringLiteral("/dev/ttyQB760missing"), true, {})};
+        return std::vector<SerialPortEntry>{MakeSerialPortEntry(
+            QStringLiteral("ttyQB760missing"), QStringLiteral("/dev/ttyQB760missing"), true, {})};
     });
     QTest::mouseClick(Btn(QStringLiteral("connectButton")), Qt::LeftButton);
     auto* dlg = View.findChild<CConnectDlg*>(QStringLiteral("connectDialog"));

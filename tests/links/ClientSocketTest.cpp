@@ -104,13 +104,12 @@ TEST_F(NetworkLink, ConnectsToTheFirstPortWithoutNagleAndCarriesBytesBothWays) {
     EXPECT_EQ(got, atDevice + atDevice);
 }
 
-TEST_F(NetworkLink, ARefusedConnectionFailsWithTheNetworkMessage) {
+TEST_F(NetworkLink, ARefusedConnectionFailsOnceAndStaysClosed) {
     CClientSocket link(Ports(RefusingPort(), RefusingPort()));
     QSignalSpy opened(&link, &CClientSocket::Opened);
     link.Open("127.0.0.1");
     ASSERT_TRUE(RunUntil([&] { return !opened.isEmpty(); }));
     EXPECT_FALSE(opened.first().at(0).toBool());
-    EXPECT_EQ(opened.first().at(1).toString(), QString("Unable to Open NetWork"));
     EXPECT_FALSE(link.IsConnected());
     EXPECT_FALSE(link.Write(BuildStatusPoll()));
     RunFor(100);

@@ -64,9 +64,8 @@ protected:
 };
 
 TEST_F(SerialLink, OpensAt9600Baud8N1WithoutFlowControl) {
-    QString message = "stale";
-    ASSERT_TRUE(Serial.Open(Pty.SlavePath, message));
-    EXPECT_TRUE(message.isEmpty());
+    LinkFault fault;
+    ASSERT_TRUE(Serial.Open(Pty.SlavePath, fault));
     termios t{};
     ASSERT_EQ(tcgetattr(Pty.Master, &t), 0); // a pseudo-terminal's master reports its slave's settings
     EXPECT_EQ(cfgetospeed(&t), B9600);
@@ -80,8 +79,8 @@ TEST_F(SerialLink, OpensAt9600Baud8N1WithoutFlowControl) {
 }
 
 TEST_F(SerialLink, CarriesFramesBothWaysUnchanged) {
-    QString message;
-    ASSERT_TRUE(Serial.Open(Pty.SlavePath, message));
+    LinkFault fault;
+    ASSERT_TRUE(Serial.Open(Pty.SlavePath, fault));
     QSignalSpy received(&Serial, &CSerial::BytesReceived);
 
     // Bytes a terminal would treat specially (CR, LF, XON, XOFF, 0xFF) pass as they are.
@@ -101,15 +100,14 @@ TEST_F(SerialLink, CarriesFramesBothWaysUnchanged) {
               QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size())));
 }
 
-TEST_F(SerialLink, AVanishedPortIsClosedOnceWithTheProgramsMessage) {
-    QString message;
-    ASSERT_TRUE(Serial.Open(Pty.SlavePath, message));
+TEST_F(SerialLink, AVanishedPortIsClosedOnce) {
+    LinkFault fault;
+    ASSERT_TRUE(Serial.Open(Pty.SlavePath, fault));
     QSignalSpy closed(&Serial, &CSerial::Closed);
     QSignalSpy received(&Serial, &CSerial::BytesReceived);
     Pty.CloseMaster();
     ASSERT_TRUE(RunUntil([&] { return !closed.isEmpty(); }));
     EXPECT_FALSE(Serial.IsOpen());
-    EXPECT_EQ(closed.first().at(0).toString(), QString("Unable to Open COM-Port"));
     // Left open, the port would report its error again and again and keep
     // the event loop from ever resting.
     const int turns = 50;
@@ -120,15 +118,18 @@ TEST_F(SerialLink, AVanishedPortIsClosedOnceWithTheProgramsMessage) {
     Serial.Close(); // harmless on a closed port
 }
 
-TEST_F(SerialLink, APortThatCannotBeOpenedGivesTheOpenMessageAndStaysClosed) {
+TEST_F(SerialLink, APortThatCannotBeOpenedSaysWhyAndStaysClosed) {
     QSignalSpy closed(&Serial, &CSerial::Closed);
-    for (const QString& port : {QString("/dev/qb760-no-such-port"), QString("/dev/null")}) {
-        QString message;
-        EXPECT_FALSE(Serial.Open(port, message)) << port.toStdString();
+    const std::pair<QString, LinkFailure> cases[] = {
+        {"/dev/qb760-no-such-port", LinkFailure::NotFound},
+        {"/dev/null", LinkFailure::CouldNotOpen}, // there, but no terminal
+    };
+    for (const auto& [port, failure] : cases) {
+        LinkFault fault;
+        EXPECT_FALSE(Serial.Open(port, fault)) << port.toStdString();
         EXPECT_FALSE(Serial.IsOpen());
-        if (port.endsWith("null"))
-            continue; // opens, but is no terminal: refused settings say nothing
-        EXPECT_EQ(message, QString("Unable to open COM-port"));
+        EXPECT_EQ(fault.Failure, failure) << port.toStdString();
+        EXPECT_EQ(fault.Device, port.toStdString());
     }
     EXPECT_FALSE(Serial.Write(BuildStatusPoll()));
     EXPECT_TRUE(closed.isEmpty());
@@ -136,9 +137,9 @@ TEST_F(SerialLink, APortThatCannotBeOpenedGivesTheOpenMessageAndStaysClosed) {
 
 TEST_F(SerialLink, ReopeningClosesThePortFirst) {
     PseudoTerminal other;
-    QString message;
-    ASSERT_TRUE(Serial.Open(Pty.SlavePath, message));
-    ASSERT_TRUE(Serial.Open(other.SlavePath, message));
+    LinkFault fault;
+    ASSERT_TRUE(Serial.Open(Pty.SlavePath, fault));
+    ASSERT_TRUE(Serial.Open(other.SlavePath, fault));
     const std::vector<std::uint8_t> frame = BuildStatusPoll();
     ASSERT_TRUE(Serial.Write(frame));
     EXPECT_EQ(other.Read(frame.size()), frame);

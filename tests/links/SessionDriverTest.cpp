@@ -67,7 +67,7 @@ protected:
         Device.listen(QHostAddress::LocalHost, 0);
         DriverSettings settings;
         settings.Network.Port = Device.serverPort();
-        Driver = std::make_unique<SessionDriver>(Sess, Host, settings);
+        Driver = std::make_unique<SessionDriver>(Sess, settings);
     }
     ~ConnectingDriver() override { Driver.reset(); }
 

@@ -97,10 +97,12 @@ TEST_F(UsbLinkTest, OpensOnlyTheDeviceWithAllThreeIds) {
     for (const Case& c : cases) {
         Hid->Devices = c.Devices;
         Hid->OpenedPath.clear();
-        QString message;
-        EXPECT_EQ(Link.Open(message), c.Opens) << c.Devices.size();
+        LinkFault fault;
+        EXPECT_EQ(Link.Open(fault), c.Opens) << c.Devices.size();
         EXPECT_EQ(Hid->OpenedPath, c.Path);
-        EXPECT_EQ(message, c.Opens ? QString() : QString("Unable to Open USB"));
+        if (!c.Opens) {
+            EXPECT_EQ(fault.Failure, LinkFailure::NotFound) << c.Devices.size();
+        }
         Link.Close();
     }
 }
@@ -108,18 +110,17 @@ TEST_F(UsbLinkTest, OpensOnlyTheDeviceWithAllThreeIds) {
 TEST_F(UsbLinkTest, ADeviceWeMayNotUseIsReportedAsSuchNotAsMissing) {
     Hid->Devices = {Qb760};
     Hid->OpenResult = HidOpenStatus::NoPermission;
-    QString message;
-    EXPECT_FALSE(Link.Open(message));
+    LinkFault fault;
+    EXPECT_FALSE(Link.Open(fault));
     EXPECT_FALSE(Link.IsOpen());
-    EXPECT_TRUE(message.contains("permission")) << message.toStdString();
-    EXPECT_TRUE(message.contains("/dev/hidraw7"));
-    EXPECT_TRUE(message.contains("udev"));
+    EXPECT_EQ(fault.Failure, LinkFailure::NoPermission);
+    EXPECT_EQ(fault.Device, "/dev/hidraw7");
 }
 
 TEST_F(UsbLinkTest, WritesEachChunkAsOneZeroFilledReportWithReportIdZero) {
     Hid->Devices = {Qb760};
-    QString message;
-    ASSERT_TRUE(Link.Open(message));
+    LinkFault fault;
+    ASSERT_TRUE(Link.Open(fault));
     // A long frame travels as two chunks of 64 and 26 bytes.
     const FrameBytes store = BuildDeviceNameFrame("QB760");
     FrameBytes longFrame(LongFrameLength);
@@ -145,8 +146,8 @@ TEST_F(UsbLinkTest, WritesEachChunkAsOneZeroFilledReportWithReportIdZero) {
 
 TEST_F(UsbLinkTest, HandsEachReportToTheOwningThreadAndDropsThoseAfterClosing) {
     Hid->Devices = {Qb760};
-    QString message;
-    ASSERT_TRUE(Link.Open(message));
+    LinkFault fault;
+    ASSERT_TRUE(Link.Open(fault));
     Qt::HANDLE deliveredOn = nullptr;
     QList<QByteArray> got;
     QObject::connect(&Link, &CUsbLink::BytesReceived, [&](const QByteArray& bytes) {
@@ -181,12 +182,11 @@ TEST_F(UsbLinkTest, HandsEachReportToTheOwningThreadAndDropsThoseAfterClosing) {
 
 TEST_F(UsbLinkTest, AnUnpluggedDeviceClosesTheLinkOnce) {
     Hid->Devices = {Qb760};
-    QString message;
-    ASSERT_TRUE(Link.Open(message));
+    LinkFault fault;
+    ASSERT_TRUE(Link.Open(fault));
     QSignalSpy closed(&Link, &CUsbLink::Closed);
     Hid->Unplug();
     ASSERT_TRUE(RunUntil([&] { return !closed.isEmpty(); }));
-    EXPECT_EQ(closed.first().at(0).toString(), QString("Unable to Open USB"));
     EXPECT_FALSE(Link.IsOpen());
     RunFor(100);
     EXPECT_EQ(closed.size(), 1);

@@ -10,8 +10,8 @@ namespace {
 TEST(CtlArgsTest, LinkSettingsBeforeTheCommandReachTheCommand) {
     CtlOptions o;
     std::string error;
-    ASSERT_TRUE(ParseCtlArgs({"--tcp", "127.0.0.1:8899", "--reconnect-port", "1300", "--trace", "info", "--json",
-                              "--tick-ms", "10"},
+    ASSERT_TRUE(ParseCtlArgs({"--tcp", "127.0.0.1:8899", "--reconnect-port", "1300", "--trace", "info",
+                              "--json", "--tick-ms", "10"},
                              o, error))
         << error;
     EXPECT_EQ(o.Tcp, "127.0.0.1:8899");
@@ -43,4 +43,4 @@ TEST(CtlArgsTest, LiveStreamsSeeTextAsItIsWritten) {
     EXPECT_EQ(io.Out, "one two");
 }
 
-}  // namespace
+} // namespace

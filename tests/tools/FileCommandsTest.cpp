@@ -139,7 +139,8 @@ TEST_F(FileCommands, ResponsePrintsTheCurveOnTheGrid) {
     const auto decimals = Io.Out.substr(Io.Out.find('.', Io.Out.find(' ')) + 1, 12);
     EXPECT_EQ(decimals.find_first_not_of("0123456789"), std::string::npos) << "at least 9 decimals";
 
-    ASSERT_EQ(Run({"response", Path("s.dia"), "--channel", "Out2", "--program", "3", "--filter", "6"}), ExitOk);
+    ASSERT_EQ(Run({"response", Path("s.dia"), "--channel", "Out2", "--program", "3", "--filter", "6"}),
+              ExitOk);
     rows = ParseLines(Io.Out);
     ASSERT_EQ(rows.size(), 241u);
     EXPECT_NEAR(rows[136].second, 0.0, 0.01);
@@ -169,4 +170,4 @@ TEST_F(FileCommands, UsageErrorsExitWithTwo) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -51,7 +51,7 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
             options.Json = true;
         } else if (a == "-h" || a == "--help") {
             error = "";
-            return false;  // the caller prints the usage
+            return false; // the caller prints the usage
         } else if (!a.empty() && a[0] == '-') {
             error = "unknown option " + a;
             return false;
@@ -72,8 +72,8 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
             options.Args.push_back(argv[i]);
     }
     options.Args.insert(options.Args.end(), options.LinkSettings.begin(), options.LinkSettings.end());
-    const int links = (options.Tcp.empty() ? 0 : 1) + (options.Serial.empty() ? 0 : 1) + (options.Usb ? 1 : 0) +
-                      (options.Demo ? 1 : 0);
+    const int links = (options.Tcp.empty() ? 0 : 1) + (options.Serial.empty() ? 0 : 1) +
+                      (options.Usb ? 1 : 0) + (options.Demo ? 1 : 0);
     if (links > 1) {
         error = "give at most one of --tcp, --serial, --usb, --demo";
         return false;
@@ -85,7 +85,7 @@ int RunCtl(const std::vector<std::string>& argv, CtlIo& io) {
     CtlOptions options;
     std::string error;
     if (!ParseCtlArgs(argv, options, error)) {
-        if (error.empty()) {  // --help
+        if (error.empty()) { // --help
             io.Out += CtlUsage;
             return ExitOk;
         }

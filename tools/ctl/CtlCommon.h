@@ -14,8 +14,7 @@ class CtlStream : public std::string {
 public:
     std::ostream* Live = nullptr;
 
-    template <typename T>
-    CtlStream& operator+=(const T& text) {
+    template <typename T> CtlStream& operator+=(const T& text) {
         const std::size_t from = size();
         std::string::operator+=(text);
         if (Live)
@@ -25,19 +24,19 @@ public:
 };
 
 struct CtlIo {
-    CtlStream Out;  // standard output
-    CtlStream Err;  // standard error
+    CtlStream Out; // standard output
+    CtlStream Err; // standard error
 };
 
 struct CtlOptions {
-    std::string Tcp;     // HOST[:PORT]
-    std::string Serial;  // PATH
+    std::string Tcp;    // HOST[:PORT]
+    std::string Serial; // PATH
     bool Usb = false;
     bool Demo = false;
     bool Trace = false;
     bool Json = false;
     std::string Command;
-    std::vector<std::string> Args;  // the command's own arguments and options, in order
+    std::vector<std::string> Args; // the command's own arguments and options, in order
     // Link settings given before the command (--reconnect-port P, --tick-ms N);
     // they are handed on with the command's own options.
     std::vector<std::string> LinkSettings;

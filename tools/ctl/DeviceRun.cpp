@@ -33,7 +33,7 @@ void DeviceRun::MakeDriver(const NetworkSettings& network) {
     settings.Network = network;
     if (Target.TickMs > 0)
         settings.SerialNetworkTickMs = settings.UsbTickMs = Target.TickMs;
-    Drv = std::make_unique<SessionDriver>(*S, *this, settings);
+    Drv = std::make_unique<SessionDriver>(*S, settings);
     if (Trace) {
         Drv->SetTrace([this](bool sent, std::span<const std::uint8_t> frame) {
             Io.Err += (sent ? "> " : "< ") + Hex(frame) + "\n";
@@ -96,7 +96,9 @@ int DeviceRun::Run(const std::function<int()>& start, const std::function<bool()
     return Status;
 }
 
-bool DeviceRun::Settled() const { return S->Settled(); }
+bool DeviceRun::Settled() const {
+    return S->Settled();
+}
 
 void DeviceRun::Check() {
     if (Done || !S->IsOpen())
@@ -176,7 +178,7 @@ void DeviceRun::ShowNotice(NoticeKind) {
     S->NoticeClosed(true);
 }
 
-void DeviceRun::ShowMessage(std::string_view text) {
+void DeviceRun::ShowMessage(SessionMessage, std::string_view text) {
     Io.Err += std::string(text) + "\n";
 }
 

@@ -11,6 +11,7 @@
 #include "ProgramFiles.h"
 #include "Session.h"
 #include "SessionDriver.h"
+#include "SessionHost.h"
 
 // Where a device command goes, taken from the command line.
 struct DeviceTarget {
@@ -53,21 +54,11 @@ public:
     // SessionHost
     void NamesArrived(const std::array<std::string, NameCount>& names) override;
     void ProgramRecalled(int program) override;
-    void ProgramUploaded(int) override {}
     bool SaveProgramSet() override;
     void StatusArrived(const std::array<int, LevelCount>& levels, int currentProgram) override;
-    void ClearLevels() override {}
     void ProgramChangedAtDevice(int deviceProgram) override;
     void ShowNotice(NoticeKind kind) override;
-    void CloseNotice() override {}
-    void ShowMessage(std::string_view text) override;
-    void ShowProgress(int, int) override {}
-    void SetProgressPos(int) override {}
-    void HideProgress() override {}
-    void SetLamp(LampColour, bool) override {}
-    void SetConnectCaption(std::string_view) override {}
-    void SetLinkCaption(std::string_view) override {}
-    void ShowProgramLabel(int) override {}
+    void ShowMessage(SessionMessage message, std::string_view text) override;
     void LinkClosed() override;
 
 private:

@@ -31,23 +31,26 @@ void AppendEq(std::string& s, const CEQ::StoredFilters& eq) {
     s += "]";
 }
 
-std::string Field(const char* name, long long v) { return std::string("\"") + name + "\":" + std::to_string(v) + ","; }
+std::string Field(const char* name, long long v) {
+    return std::string("\"") + name + "\":" + std::to_string(v) + ",";
+}
 
 void AppendInput(std::string& s, const InStored& c) {
     s += "{\"Name\":" + JsonString(c.Name) + "," + Field("ReservedA", c.ReservedA) + Field("On", c.On) +
          Field("Polarity", c.Polarity) + Field("Delay", c.Delay) + Field("Gain", c.Gain) +
-         Field("DeviceFlag", c.DeviceFlag) + Field("DeviceByte", c.DeviceByte) + Field("BasicGroup", c.BasicGroup) +
-         Field("ReservedB", c.ReservedB) + Field("ChannelNumber", c.ChannelNumber) +
-         Field("GateThreshold", c.GateThreshold) + Field("GateAttack", c.GateAttack) +
-         Field("GateRelease", c.GateRelease);
+         Field("DeviceFlag", c.DeviceFlag) + Field("DeviceByte", c.DeviceByte) +
+         Field("BasicGroup", c.BasicGroup) + Field("ReservedB", c.ReservedB) +
+         Field("ChannelNumber", c.ChannelNumber) + Field("GateThreshold", c.GateThreshold) +
+         Field("GateAttack", c.GateAttack) + Field("GateRelease", c.GateRelease);
     AppendEq(s, c.Eq);
     s += "}";
 }
 
 void AppendOutput(std::string& s, const OutStored& c) {
-    s += "{\"Name\":" + JsonString(c.Name) + "," + Field("ReservedA", c.ReservedA) + Field("NameGroup", c.NameGroup) +
-         Field("On", c.On) + Field("Gain", c.Gain) + Field("Polarity", c.Polarity) + Field("Source", c.Source) +
-         Field("Delay", c.Delay) + Field("BasicGroup", c.BasicGroup) + Field("ReservedB", c.ReservedB) +
+    s += "{\"Name\":" + JsonString(c.Name) + "," + Field("ReservedA", c.ReservedA) +
+         Field("NameGroup", c.NameGroup) + Field("On", c.On) + Field("Gain", c.Gain) +
+         Field("Polarity", c.Polarity) + Field("Source", c.Source) + Field("Delay", c.Delay) +
+         Field("BasicGroup", c.BasicGroup) + Field("ReservedB", c.ReservedB) +
          Field("LimThreshold", c.LimThreshold) + Field("LimAttack", c.LimAttack) +
          Field("LimRelease", c.LimRelease) + Field("DynamicsGroup", c.DynamicsGroup) +
          Field("ChannelNumber", c.ChannelNumber);
@@ -56,8 +59,8 @@ void AppendOutput(std::string& s, const OutStored& c) {
 }
 
 std::string ImageJson(const ImageStored& image) {
-    std::string s = "{\"ImageTag\":" + std::to_string(image.ImageTag) + ",\"ProgramName\":" +
-                    JsonString(image.ProgramName) + ",\"Inputs\":[";
+    std::string s = "{\"ImageTag\":" + std::to_string(image.ImageTag) +
+                    ",\"ProgramName\":" + JsonString(image.ProgramName) + ",\"Inputs\":[";
     for (std::size_t i = 0; i < image.Inputs.size(); ++i) {
         if (i)
             s += ",";
@@ -146,8 +149,9 @@ public:
             const JsonValue& f = list->Items[k];
             FilterFields& o = eq[k];
             if (!(I32(f, "Type", o.Type) && I32(f, "Freq", o.Freq) && I32(f, "SentFreq", o.SentFreq) &&
-                  Double(f, "Gain", o.Gain) && I32(f, "Bypass", o.Bypass) && Double(f, "Bandwidth", o.Bandwidth) &&
-                  I32(f, "XoverType", o.XoverType) && I32(f, "Slope", o.Slope) && I32(f, "BandIndex", o.BandIndex)))
+                  Double(f, "Gain", o.Gain) && I32(f, "Bypass", o.Bypass) &&
+                  Double(f, "Bandwidth", o.Bandwidth) && I32(f, "XoverType", o.XoverType) &&
+                  I32(f, "Slope", o.Slope) && I32(f, "BandIndex", o.BandIndex)))
                 return false;
         }
         return true;
@@ -161,13 +165,13 @@ public:
                Byte(c, "GateAttack", o.GateAttack) && Byte(c, "GateRelease", o.GateRelease) && Eq(c, o.Eq);
     }
     bool Output(const JsonValue& c, OutStored& o) {
-        return Text(c, "Name", o.Name) && I32(c, "ReservedA", o.ReservedA) && Byte(c, "NameGroup", o.NameGroup) &&
-               Byte(c, "On", o.On) && I32(c, "Gain", o.Gain) && Byte(c, "Polarity", o.Polarity) &&
-               Byte(c, "Source", o.Source) && I32(c, "Delay", o.Delay) && Byte(c, "BasicGroup", o.BasicGroup) &&
-               I32(c, "ReservedB", o.ReservedB) && I32(c, "LimThreshold", o.LimThreshold) &&
-               Byte(c, "LimAttack", o.LimAttack) && Byte(c, "LimRelease", o.LimRelease) &&
-               Byte(c, "DynamicsGroup", o.DynamicsGroup) && Byte(c, "ChannelNumber", o.ChannelNumber) &&
-               Eq(c, o.Eq);
+        return Text(c, "Name", o.Name) && I32(c, "ReservedA", o.ReservedA) &&
+               Byte(c, "NameGroup", o.NameGroup) && Byte(c, "On", o.On) && I32(c, "Gain", o.Gain) &&
+               Byte(c, "Polarity", o.Polarity) && Byte(c, "Source", o.Source) && I32(c, "Delay", o.Delay) &&
+               Byte(c, "BasicGroup", o.BasicGroup) && I32(c, "ReservedB", o.ReservedB) &&
+               I32(c, "LimThreshold", o.LimThreshold) && Byte(c, "LimAttack", o.LimAttack) &&
+               Byte(c, "LimRelease", o.LimRelease) && Byte(c, "DynamicsGroup", o.DynamicsGroup) &&
+               Byte(c, "ChannelNumber", o.ChannelNumber) && Eq(c, o.Eq);
     }
     bool Image(const JsonValue& v, ImageStored& o) {
         if (v.Type != JsonValue::Kind::Object)
@@ -210,7 +214,7 @@ private:
 
 struct LoadedFile {
     bool IsSet = false;
-    ProgramSetStored Programs{};  // a program file fills entry 0
+    ProgramSetStored Programs{}; // a program file fills entry 0
 };
 
 bool LoadEither(const std::string& path, LoadedFile& file, CtlIo& io) {
@@ -232,7 +236,8 @@ bool LoadEither(const std::string& path, LoadedFile& file, CtlIo& io) {
         file.IsSet = true;
         return true;
     }
-    io.Err += "qb760ctl: " + path + " is neither a program file nor a program-set file: " + single.Error + "\n";
+    io.Err +=
+        "qb760ctl: " + path + " is neither a program file nor a program-set file: " + single.Error + "\n";
     return false;
 }
 
@@ -383,7 +388,7 @@ int Response(const CtlOptions& o, CtlIo& io) {
     return ExitOk;
 }
 
-}  // namespace
+} // namespace
 
 bool IsFileCommand(const std::string& command) {
     return command == "dump" || command == "import" || command == "response";

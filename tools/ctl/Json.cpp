@@ -31,7 +31,8 @@ public:
 
 private:
     void Skip() {
-        while (Pos < Text.size() && (Text[Pos] == ' ' || Text[Pos] == '\n' || Text[Pos] == '\r' || Text[Pos] == '\t'))
+        while (Pos < Text.size() &&
+               (Text[Pos] == ' ' || Text[Pos] == '\n' || Text[Pos] == '\r' || Text[Pos] == '\t'))
             ++Pos;
     }
     bool Fail(const char* what) {
@@ -78,8 +79,9 @@ private:
     }
     bool Number(JsonValue& v) {
         const std::size_t start = Pos;
-        while (Pos < Text.size() && (std::isdigit(static_cast<unsigned char>(Text[Pos])) || Text[Pos] == '-' ||
-                                     Text[Pos] == '+' || Text[Pos] == '.' || Text[Pos] == 'e' || Text[Pos] == 'E'))
+        while (Pos < Text.size() &&
+               (std::isdigit(static_cast<unsigned char>(Text[Pos])) || Text[Pos] == '-' || Text[Pos] == '+' ||
+                Text[Pos] == '.' || Text[Pos] == 'e' || Text[Pos] == 'E'))
             ++Pos;
         if (Pos == start)
             return Fail("expected a value");
@@ -88,7 +90,7 @@ private:
         return true;
     }
     bool String(std::string& out) {
-        ++Pos;  // opening quote
+        ++Pos; // opening quote
         out.clear();
         while (Pos < Text.size()) {
             const char c = Text[Pos++];
@@ -102,14 +104,30 @@ private:
                 break;
             const char e = Text[Pos++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 if (Pos + 4 > Text.size())
                     return Fail("short \\u escape");
@@ -123,7 +141,8 @@ private:
                 Pos += 4;
                 break;
             }
-            default: return Fail("bad escape");
+            default:
+                return Fail("bad escape");
             }
         }
         return Fail("unterminated string");
@@ -193,7 +212,7 @@ private:
     std::size_t Pos = 0;
     std::string Error;
 };
-}  // namespace
+} // namespace
 
 bool ParseJson(const std::string& text, JsonValue& out, std::string& error) {
     Parser p(text);
@@ -224,7 +243,7 @@ std::string JsonDouble(double v) {
     if (std::isinf(v))
         return v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);  // shortest round-trip form
+    const auto r = std::to_chars(buf, buf + sizeof buf, v); // shortest round-trip form
     std::string s(buf, r.ptr);
     return s;
 }

@@ -11,7 +11,7 @@ struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind Type = Kind::Null;
     bool Bool = false;
-    std::string Text;  // number text or string contents (bytes)
+    std::string Text; // number text or string contents (bytes)
     std::vector<JsonValue> Items;
     std::vector<std::pair<std::string, JsonValue>> Members;
 
@@ -21,5 +21,5 @@ struct JsonValue {
 bool ParseJson(const std::string& text, JsonValue& out, std::string& error);
 
 // Writing helpers.
-std::string JsonString(const std::string& bytes);  // quoted; bytes outside printable ASCII as \u00XX
-std::string JsonDouble(double v);                  // shortest text that reads back to the same bits
+std::string JsonString(const std::string& bytes); // quoted; bytes outside printable ASCII as \u00XX
+std::string JsonDouble(double v);                 // shortest text that reads back to the same bits

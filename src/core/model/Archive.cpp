@@ -3,7 +3,9 @@
 #include <bit>
 #include <cstring>
 
-void ArchiveWriter::WriteU8(std::uint8_t v) { Data.push_back(v); }
+void ArchiveWriter::WriteU8(std::uint8_t v) {
+    Data.push_back(v);
+}
 
 void ArchiveWriter::WriteI32(std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
@@ -83,7 +85,8 @@ std::string ArchiveReader::ReadString() {
         const std::uint32_t hi = ReadU8();
         n = lo | (hi << 8);
         if (n == 0xFFFE) {
-            Fail("a text at byte " + std::to_string(start) + " is in 16-bit characters, which program files never hold");
+            Fail("a text at byte " + std::to_string(start) +
+                 " is in 16-bit characters, which program files never hold");
             return {};
         }
         if (n == 0xFFFF)

@@ -50,7 +50,8 @@ void CAudio_Channel::SetGraphRect(const GRect& plot) {
     Width = plot.Width();
     const auto& grid = FreqGrid();
     for (int i = 0; i < GridPoints; ++i)
-        Points[static_cast<std::size_t>(i)] = {FreqToX(grid[static_cast<std::size_t>(i)], Width) + 35, Height / 2};
+        Points[static_cast<std::size_t>(i)] = {FreqToX(grid[static_cast<std::size_t>(i)], Width) + 35,
+                                               Height / 2};
     Filters.SetGraphRect(plot);
     ComputeCurve();
 }

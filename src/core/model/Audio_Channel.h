@@ -15,7 +15,7 @@ public:
 
     virtual ~CAudio_Channel() = default;
 
-    std::string Name() const;  // the stored bytes up to the first zero, at most 8
+    std::string Name() const; // the stored bytes up to the first zero, at most 8
     void SetName(const std::string& text);
     int On() const { return OnFlag; }
     int Polarity() const { return Pol; }
@@ -59,8 +59,8 @@ public:
 
 protected:
     CAudio_Channel() = default;
-    void CopyCommon(const CAudio_Channel& src);  // polarity, delay, gain, filter set
-    void StoreName(const std::string& text);     // no change mark
+    void CopyCommon(const CAudio_Channel& src); // polarity, delay, gain, filter set
+    void StoreName(const std::string& text);    // no change mark
 
     std::array<char, NameLength> NameBytes{};
     std::uint8_t NameGroupCode = 9;

@@ -45,10 +45,10 @@ public:
     // filters still on their way to a new frequency keep stepping.
     void ClearAllMarks();
     void SetGraphRect(const GRect& plot);
-    void CopyChannelsFrom(const CAudio_Data& src);  // the program name stays
+    void CopyChannelsFrom(const CAudio_Data& src); // the program name stays
 
     ImageStored Stored() const;
-    void AssignStored(const ImageStored& s);  // no change marks; codes brought into range
+    void AssignStored(const ImageStored& s); // no change marks; codes brought into range
     static void Write(ArchiveWriter& ar, const ImageStored& s);
     static ImageStored Read(ArchiveReader& ar);
 

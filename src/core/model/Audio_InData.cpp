@@ -9,7 +9,9 @@ void CAudio_InData::SetDeviceFlag(int flag) {
     SetBasicDirty(1);
 }
 
-void CAudio_InData::SetDeviceByte(int value) { DevByte = value & 0xFF; }
+void CAudio_InData::SetDeviceByte(int value) {
+    DevByte = value & 0xFF;
+}
 
 void CAudio_InData::SetGateThreshold(int code) {
     GateThresholdCode = static_cast<std::uint8_t>(code);

@@ -35,13 +35,13 @@ public:
     int GateRelease() const { return GateReleaseCode; }
 
     void SetDeviceFlag(int flag);
-    void SetDeviceByte(int value);  // low 8 bits; no change mark
+    void SetDeviceByte(int value); // low 8 bits; no change mark
     void SetGateThreshold(int code);
     void SetGateAttack(int code);
     void SetGateRelease(int code);
 
-    void CopyAll(const CAudio_InData& src);       // a whole channel
-    void CopySettings(const CAudio_InData& src);  // processing settings only
+    void CopyAll(const CAudio_InData& src);      // a whole channel
+    void CopySettings(const CAudio_InData& src); // processing settings only
 
     InStored Stored() const;
     // Replaces the stored fields without change marks. Codes a file cannot

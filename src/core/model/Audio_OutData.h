@@ -38,13 +38,13 @@ public:
     void SetLimThreshold(int code);
     void SetLimAttack(int code);
     void SetLimRelease(int code);
-    void MarkAll();  // every group and filter is sent again
+    void MarkAll(); // every group and filter is sent again
 
     void CopyAll(const CAudio_OutData& src);
     void CopySettings(const CAudio_OutData& src);
 
     OutStored Stored() const;
-    void AssignStored(const OutStored& s);  // as for inputs
+    void AssignStored(const OutStored& s); // as for inputs
     static void Write(ArchiveWriter& ar, const OutStored& s);
     static OutStored Read(ArchiveReader& ar);
 

@@ -18,13 +18,12 @@ constexpr ChannelDefault OutputDefaults[CAudio_OutRoute::Count] = {
     {"Out4", 5, MakeColour(255, 128, 128)},
 };
 
-template <typename Record>
-void Initialise(Record& r, const ChannelDefault& d) {
+template <typename Record> void Initialise(Record& r, const ChannelDefault& d) {
     r.SetCurveColour(d.CurveColour);
-    r.SetName(d.Name);  // marks the name, as every fresh image has its names marked
+    r.SetName(d.Name); // marks the name, as every fresh image has its names marked
     r.SetChannelNumber(d.Number);
 }
-}  // namespace
+} // namespace
 
 CAudio_InRoute::CAudio_InRoute() {
     for (int i = 0; i < Count; ++i)

@@ -36,8 +36,8 @@ enum DisplayMode : int {
     ModeBandwidth = 7,
     ModeHighPassFreq = 8,
     ModeLowPassFreq = 9,
-    ModeLinear = 10,     // step 0.1, "%0.1f"
-    ModeLinearInt = 13,  // step 1, "%d"
+    ModeLinear = 10,    // step 0.1, "%0.1f"
+    ModeLinearInt = 13, // step 1, "%d"
 };
 
 // Result of reading typed text. Changed: Code is the new parameter code.
@@ -59,7 +59,7 @@ struct LinearScale {
 inline constexpr LinearScale GainScale{0.1, 40.0, 0, 520};           // channel gain, dB
 inline constexpr LinearScale EqGainScale{0.1, 30.0, 0, 450};         // EQ band gain, dB
 inline constexpr LinearScale LimThresholdScale{0.1, 20.0, 0, 400};   // limiter threshold, dBu
-inline constexpr LinearScale GateThresholdScale{1.0, 120.0, 0, 120};  // noise-gate threshold, dBu
+inline constexpr LinearScale GateThresholdScale{1.0, 120.0, 0, 120}; // noise-gate threshold, dBu
 
 double LinearValue(const LinearScale& s, int mode, int code);
 std::string LinearText(const LinearScale& s, int mode, int code);
@@ -80,18 +80,18 @@ ParseResult ParseAttack(std::string_view text, int oldCode);
 // Release: codes 0..5 select 2, 4, 6, 8, 16, 32 times the attack.
 inline constexpr int ReleaseMaxCode = 5;
 int ReleaseMultiplier(int code);
-std::string ReleaseText(int releaseCode, int attackCode);  // e.g. "4X (4ms)"
+std::string ReleaseText(int releaseCode, int attackCode); // e.g. "4X (4ms)"
 
 // EQ bandwidth: codes 0..295, 0.05..3.00 octaves.
 inline constexpr int BandwidthMaxCode = 295;
 double BandwidthOctaves(int code);
 std::string BandwidthText(int code);
 ParseResult ParseBandwidth(std::string_view text, int oldCode);
-int BandwidthCodeOf(double octaves);  // code of a stored bandwidth
+int BandwidthCodeOf(double octaves); // code of a stored bandwidth
 
 // EQ band gain: codes 0..450.
 inline constexpr int EqGainMaxCode = 450;
-int EqGainCodeOf(double db);  // code of a stored gain
+int EqGainCodeOf(double db); // code of a stored gain
 double EqGainDb(int code);
 
 // Frequencies in whole hertz (modes 4, 8, 9). minFreq is the lower end of the range.
@@ -103,14 +103,14 @@ bool ReadLeadingDecimal(std::string_view text, double& value);
 bool ReadLeadingInteger(std::string_view text, int& value);
 
 // Texts of the fixed enumerations.
-const char* OnText(int on);              // "On" / "Mute"
-const char* PolarityText(int polarity);  // "POL+" / "POL-"
-const char* SourceText(int source);      // "A" / "B" / "AB"
-const char* BandTypeText(int type);      // "PEQ" / "Lo" / "Hi"
-const char* ShelfSlopeText(int slope);   // "6" / "12"
-const char* XoverSlopeText(int slope);   // "12dB" / "18dB" / "24dB" / "48dB"
-const char* XoverTypeText(int type);     // "L_R" / "Bessel" / "BTWorth"
-const char* BypassText(int bypass);      // "Bypass" / "On"
+const char* OnText(int on);             // "On" / "Mute"
+const char* PolarityText(int polarity); // "POL+" / "POL-"
+const char* SourceText(int source);     // "A" / "B" / "AB"
+const char* BandTypeText(int type);     // "PEQ" / "Lo" / "Hi"
+const char* ShelfSlopeText(int slope);  // "6" / "12"
+const char* XoverSlopeText(int slope);  // "12dB" / "18dB" / "24dB" / "48dB"
+const char* XoverTypeText(int type);    // "L_R" / "Bessel" / "BTWorth"
+const char* BypassText(int bypass);     // "Bypass" / "On"
 
 // Truncation toward zero that cannot overflow the int conversion.
 inline int TruncToInt(double v) {
@@ -123,4 +123,6 @@ inline int TruncToInt(double v) {
     return static_cast<int>(v);
 }
 
-inline int DbToY(double db, int height) { return TruncToInt(height / 60.0 * (20 - db) + 0.5); }
+inline int DbToY(double db, int height) {
+    return TruncToInt(height / 60.0 * (20 - db) + 0.5);
+}

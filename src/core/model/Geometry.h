@@ -26,8 +26,15 @@ struct GRect {
 // 0x00RRGGBB
 using Colour = std::uint32_t;
 constexpr Colour MakeColour(int r, int g, int b) {
-    return (static_cast<Colour>(r & 0xFF) << 16) | (static_cast<Colour>(g & 0xFF) << 8) | static_cast<Colour>(b & 0xFF);
+    return (static_cast<Colour>(r & 0xFF) << 16) | (static_cast<Colour>(g & 0xFF) << 8) |
+           static_cast<Colour>(b & 0xFF);
 }
-constexpr int ColourRed(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
-constexpr int ColourGreen(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int ColourBlue(Colour c) { return static_cast<int>(c & 0xFF); }
+constexpr int ColourRed(Colour c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
+constexpr int ColourGreen(Colour c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int ColourBlue(Colour c) {
+    return static_cast<int>(c & 0xFF);
+}

@@ -8,7 +8,9 @@
 #include <random>
 
 namespace {
-FileResult Failure(std::string text) { return FileResult{false, std::move(text)}; }
+FileResult Failure(std::string text) {
+    return FileResult{false, std::move(text)};
+}
 
 FileResult CheckEnd(const ArchiveReader& ar, const char* what) {
     if (!ar.Ok())
@@ -18,7 +20,7 @@ FileResult CheckEnd(const ArchiveReader& ar, const char* what) {
                        " bytes follow the last record.");
     return {};
 }
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> EncodeProgram(const ImageStored& image) {
     ArchiveWriter ar;
@@ -73,7 +75,7 @@ FileResult WriteFileAtomically(const std::string& path, std::span<const std::uin
         if (!out)
             return Failure("Cannot write " + path + ": " + std::strerror(errno) + ".");
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();  // a full disk may only show when the last bytes are written out
+        out.close(); // a full disk may only show when the last bytes are written out
         if (out.fail()) {
             std::error_code ec;
             fs::remove(temp, ec);

@@ -16,7 +16,7 @@ using ProgramImages = std::array<CAudio_Data, ProgramCount>;
 
 struct FileResult {
     bool Ok = true;
-    std::string Error;  // a sentence for the user when !Ok
+    std::string Error; // a sentence for the user when !Ok
 };
 
 std::vector<std::uint8_t> EncodeProgram(const ImageStored& image);

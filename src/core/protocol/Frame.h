@@ -32,6 +32,8 @@ enum FrameType : std::uint8_t {
 
 // Address byte B of name frames: 0..5 program names, 7 the device name.
 inline constexpr int DeviceNameIndex = 7;
+// Name slots: programs 0..5, 6 unused, 7 the device.
+inline constexpr int NameSlotCount = 8;
 inline constexpr int NameTextLength = 8;
 
 // Length of a frame the device sends, fixed by its type byte; 0 for a type

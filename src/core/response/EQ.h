@@ -14,7 +14,7 @@ public:
     static constexpr int HighPassIndex = 6;
     static constexpr int LowPassIndex = 7;
 
-    CEQ();  // the eight filters as Create(8) leaves them
+    CEQ(); // the eight filters as Create(8) leaves them
 
     CFilter& Filter(int i) { return Filters[static_cast<std::size_t>(i)]; }
     const CFilter& Filter(int i) const { return Filters[static_cast<std::size_t>(i)]; }

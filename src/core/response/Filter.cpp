@@ -11,15 +11,23 @@ constexpr int PlotTop = 10;
 FilterParams ParamsOf(const FilterFields& f) {
     return FilterParams{f.Type, f.Freq, f.Gain, f.Bypass, f.Bandwidth, f.XoverType, f.Slope};
 }
-}  // namespace
+} // namespace
 
-CFilter::CFilter() { Recompute(); }
+CFilter::CFilter() {
+    Recompute();
+}
 
-int CFilter::GainCode() const { return EqGainCodeOf(F.Gain); }
+int CFilter::GainCode() const {
+    return EqGainCodeOf(F.Gain);
+}
 
-int CFilter::BandwidthCode() const { return BandwidthCodeOf(F.Bandwidth); }
+int CFilter::BandwidthCode() const {
+    return BandwidthCodeOf(F.Bandwidth);
+}
 
-void CFilter::Recompute() { ComputeResponse(ParamsOf(F), Resp); }
+void CFilter::Recompute() {
+    ComputeResponse(ParamsOf(F), Resp);
+}
 
 void CFilter::Changed() {
     Recompute();
@@ -182,7 +190,8 @@ void CFilter::PlaceXoverHandle() {
 
 int CFilter::DragEq(GPoint cursor) {
     const int x = std::clamp(cursor.X - GrabOffset.X - PlotLeft, 0, std::max(Width, 0));
-    const int y = std::clamp(cursor.Y - GrabOffset.Y - PlotTop, Height / 11, std::max(Height / 11, (5 * Height) / 6));
+    const int y =
+        std::clamp(cursor.Y - GrabOffset.Y - PlotTop, Height / 11, std::max(Height / 11, (5 * Height) / 6));
     const int oldFreq = F.Freq;
     const int oldGainCode = GainCode();
 
@@ -222,7 +231,7 @@ int CFilter::DragXover(GPoint cursor, int partnerFreq) {
     if (x <= 0) {
         x = 0;
         if (F.Type == HighPass) {
-            SetFreq(20);  // the left edge switches the high-pass off
+            SetFreq(20); // the left edge switches the high-pass off
             return 1;
         }
     }

@@ -90,7 +90,7 @@ private:
     void PlaceEqHandles();
     void PlaceBandwidthHandles();
     void PlaceXoverHandle();
-    void Changed();  // recompute and mark
+    void Changed(); // recompute and mark
 
     FilterFields F;
     int EqBand = 1;

@@ -8,12 +8,12 @@
 // second-order sections at 96 kHz and evaluated at the FreqGrid frequencies.
 
 struct FilterParams {
-    int Type = 0;  // 0 peaking, 1 low shelf, 2 high shelf, 3 high-pass, 4 low-pass
+    int Type = 0; // 0 peaking, 1 low shelf, 2 high shelf, 3 high-pass, 4 low-pass
     int Freq = 20;
-    double Gain = 0.0;  // dB
+    double Gain = 0.0; // dB
     int Bypass = 1;
-    double Bandwidth = 0.05;  // octaves
-    int XoverType = 2;        // 0 Linkwitz-Riley, 1 Bessel, 2 Butterworth
+    double Bandwidth = 0.05; // octaves
+    int XoverType = 2;       // 0 Linkwitz-Riley, 1 Bessel, 2 Butterworth
     int Slope = 0;
 };
 
@@ -28,9 +28,9 @@ struct SectionCascade {
 };
 
 enum class ResponseKind {
-    Flat,       // every point 0 dB (bypassed band, crossover switched off, undefined slope/alignment)
-    Cascade,    // the sections of the cascade
-    Unchanged,  // a type outside 0..4: the response is left as it was
+    Flat,      // every point 0 dB (bypassed band, crossover switched off, undefined slope/alignment)
+    Cascade,   // the sections of the cascade
+    Unchanged, // a type outside 0..4: the response is left as it was
 };
 
 using ResponseArray = std::array<double, GridPoints>;

@@ -2,8 +2,25 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 enum class LinkKind { Serial, Network, Usb };
+
+// What went wrong with a link, as the link sees it. The session turns it into
+// the program's message (LinkMessage); a link never speaks to the user.
+enum class LinkFailure {
+    NotFound,        // no such port or device
+    NoPermission,    // found, but this user may not open it
+    CouldNotOpen,    // found, and opening it failed
+    SettingsRefused, // opened, but it refused the line settings
+    Lost,            // it went away, or stopped answering, while open
+};
+
+// A failure and, when the link knows it, the device it concerns (a path).
+struct LinkFault {
+    LinkFailure Failure = LinkFailure::CouldNotOpen;
+    std::string Device;
+};
 
 // A byte pipe to the device, opened by the host. Received bytes travel the
 // other way: the host hands them to the session's ReceiveBytes.

@@ -6,6 +6,7 @@
 #include "Command.h"
 #include "PendingScan.h"
 #include "Session.h"
+#include "SessionHost.h"
 
 void Session::OnTimer() {
     if (!LinkOpen || !OpenLink)
@@ -65,7 +66,7 @@ void Session::SerialSendStep() {
         head.Ready = true;
     }
     if (head.Ticks > GiveUpTicks)
-        TimedOut(SessionText::SerialFailed);
+        TimedOut();
 }
 
 void Session::NetworkSendStep() {
@@ -84,7 +85,7 @@ void Session::NetworkSendStep() {
         ReconnectPending = true; // before the call: the link may report at once
         OpenLink->StartReconnect();
     } else {
-        TimedOut(SessionText::NetworkFailed);
+        TimedOut();
     }
 }
 
@@ -95,7 +96,7 @@ void Session::ReconnectFinished(bool ok) {
     if (!LinkOpen)
         return;
     if (!ok) {
-        TimedOut(SessionText::NetworkFailed);
+        TimedOut();
         Flush();
         return;
     }
@@ -150,7 +151,7 @@ void Session::UsbSendStep() {
     if (head.Ticks == UsbRewriteTicks)
         Cmd->FrameDone();
     if (head.Ticks > UsbGiveUpTicks)
-        TimedOut(SessionText::UsbFailed);
+        TimedOut();
 }
 
 void Session::FeedProgress(int number) {
@@ -178,8 +179,11 @@ void Session::DoneMarks(bool upload, bool download) {
     }
 }
 
-void Session::TimedOut(std::string_view message) {
+// No answer in time: the link counts as lost.
+void Session::TimedOut() {
+    const LinkKind kind = OpenLink ? OpenLink->Kind() : LinkKind::Serial;
     CloseLink();
     Host.SetLamp(LampColour::Red, false);
-    Message(message);
+    if (const std::optional<ShownMessage> shown = LinkMessage(kind, {LinkFailure::Lost, {}}))
+        Message(*shown);
 }

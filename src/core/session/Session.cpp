@@ -5,6 +5,7 @@
 #include "Command.h"
 #include "FrameBuilders.h"
 #include "PendingScan.h"
+#include "SessionHost.h"
 
 namespace {
 constexpr int ProgramLast = ProgramCount - 1;
@@ -27,6 +28,9 @@ bool Session::Open(std::unique_ptr<Link> link) {
         return false;
     }
     ClosedLink.reset();
+    // A new link is a new byte stream: the part of a reply that an earlier
+    // link broke off in would otherwise swallow the first replies on this one.
+    Cmd->Decoder().ResetFrame();
     OpenLink = std::move(link);
     const LinkKind kind = OpenLink->Kind();
     St.LinkIsSerial = kind == LinkKind::Serial;
@@ -53,18 +57,21 @@ bool Session::Open(std::unique_ptr<Link> link) {
     return true;
 }
 
-void Session::OpenFailed(LinkKind kind) {
-    switch (kind) {
-    case LinkKind::Serial:
-        Host.ShowMessage(SessionText::SerialOpenFailed);
-        break;
-    case LinkKind::Network:
-        Host.ShowMessage(SessionText::NetworkFailed);
-        break;
-    case LinkKind::Usb:
-        Host.ShowMessage(SessionText::UsbFailed);
-        break;
+void Session::ChooseLink(AppState& state, std::optional<LinkKind> kind) {
+    state.LinkIsSerial = kind == LinkKind::Serial;
+    state.LinkIsNetwork = kind == LinkKind::Network;
+    state.LinkIsUsb = kind == LinkKind::Usb;
+}
+
+void Session::LinkFailed(LinkKind kind, const LinkFault& fault) {
+    if (fault.Failure == LinkFailure::Lost) {
+        if (!LinkOpen || OpenLink->Kind() != kind)
+            return;
+        CloseOpenLink();
     }
+    if (const std::optional<ShownMessage> shown = LinkMessage(kind, fault))
+        Message(*shown);
+    Flush();
 }
 
 void Session::RequestDeviceNames() {
@@ -262,7 +269,8 @@ bool Session::Settled() const {
     }
     if (!queue.Empty()) {
         const CSendData& head = queue.Head();
-        const bool waiting = St.LinkIsUsb ? head.SentOffset > 0 && !head.Answered : !head.Ready || head.Ticks > 0;
+        const bool waiting =
+            St.LinkIsUsb ? head.SentOffset > 0 && !head.Answered : !head.Ready || head.Ticks > 0;
         if (waiting)
             return false;
     }
@@ -325,11 +333,11 @@ void Session::NoticeClosed(bool byOk) {
 }
 
 void Session::Notice(NoticeKind kind) {
-    DeferredList.push_back({true, kind, {}});
+    DeferredList.push_back({true, kind, SessionMessage::SerialFailed, {}});
 }
 
-void Session::Message(std::string_view text) {
-    DeferredList.push_back({false, NoticeKind::Upload, text});
+void Session::Message(const ShownMessage& message) {
+    DeferredList.push_back({false, NoticeKind::Upload, message.Id, message.Text});
 }
 
 void Session::Flush() {
@@ -340,7 +348,7 @@ void Session::Flush() {
             OpenNotice = d.Notice;
             Host.ShowNotice(d.Notice);
         } else {
-            Host.ShowMessage(d.Text);
+            Host.ShowMessage(d.Id, d.Text);
         }
     }
 }

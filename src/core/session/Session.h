@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,11 +11,13 @@
 
 #include "AppState.h"
 #include "Audio_Data.h"
+#include "Frame.h"
 #include "Link.h"
 #include "ProgramFiles.h"
-#include "SessionHost.h"
+#include "SessionText.h"
 
 class CCommand;
+class SessionHost;
 struct CSendData;
 
 // The connection workflow: opening a link the host has opened, the requests
@@ -22,7 +25,7 @@ struct CSendData;
 // program transfers and the closing. Time is the host's calls of OnTimer.
 class Session {
 public:
-    static constexpr int NameCount = SessionHost::NameCount;
+    static constexpr int NameCount = NameSlotCount;
 
     // Pacing, in ticks of the link timer.
     static constexpr int ScanBelow = 2; // serial, network: scan while fewer frames wait
@@ -48,12 +51,22 @@ public:
     // Period of the link timer that the host runs while a link is open.
     static constexpr int TickMillis(LinkKind kind) { return kind == LinkKind::Usb ? 50 : 100; }
 
-    // Takes over a link the host has opened and starts the synchronisation;
-    // the host then starts its timer at TickMillis(kind). False, and the
-    // given link closed, if a link is already open.
+    // Takes over a link the host has opened, starts the reply decoder afresh
+    // and starts the synchronisation; the host then starts its timer at
+    // TickMillis(kind). False, and the given link closed, if a link is
+    // already open.
     bool Open(std::unique_ptr<Link> link);
-    // The host could not open a link of this kind: shows the program's text.
-    void OpenFailed(LinkKind kind);
+    // The link the user chose in the Connect dialog (none while it is open):
+    // exactly one of the LinkIs flags, or none.
+    static void ChooseLink(AppState& state, std::optional<LinkKind> kind);
+    // The user chose to store before disconnecting: the link closes after the
+    // last store frame. Off again when nothing is going to be stored.
+    void SetCloseAfterStore(bool on) { St.CloseAfterStore = on; }
+    // A link failed: the host could not open it, or the open link went away.
+    // The one route from a link's failure to the program's message: a lost
+    // link is closed first (nothing happens if none is open), then the
+    // message of LinkMessage is shown.
+    void LinkFailed(LinkKind kind, const LinkFault& fault);
     bool IsOpen() const { return LinkOpen; }
     // Everything the user changed has reached the device: the queue holds at
     // most status polls, none of them on its way, and nothing in the device
@@ -94,7 +107,8 @@ private:
     struct Deferred {
         bool IsNotice = false;
         NoticeKind Notice = NoticeKind::Upload;
-        std::string_view Text;
+        SessionMessage Id = SessionMessage::SerialFailed;
+        std::string Text;
     };
 
     // Send steps (SendSteps.cpp).
@@ -106,7 +120,7 @@ private:
     void SendWholeFrame(CSendData& head);
     void FeedProgress(int number);
     void DoneMarks(bool upload, bool download);
-    void TimedOut(std::string_view message);
+    void TimedOut();
 
     // Workflow (Session.cpp).
     void RequestDeviceNames();
@@ -118,7 +132,7 @@ private:
     void CloseLink();
     void CloseAfterTransfer();
     void Notice(NoticeKind kind);
-    void Message(std::string_view text);
+    void Message(const ShownMessage& message);
     void Flush();
 
     AppState& St;

@@ -4,24 +4,12 @@
 #include <string>
 #include <string_view>
 
-// The program's fixed texts that the session shows through its host.
-namespace SessionText {
-inline constexpr std::string_view SerialFailed = "Unable to Open COM-Port";
-inline constexpr std::string_view SerialOpenFailed = "Unable to open COM-port";
-inline constexpr std::string_view NetworkFailed = "Unable to Open NetWork";
-inline constexpr std::string_view UsbFailed = "Unable to Open USB";
-inline constexpr std::string_view SaveQuestion = "Do you want to save the data?";
-inline constexpr std::string_view Connected = "Connecting";
-inline constexpr std::string_view Disconnected = "UnConnect";
-inline constexpr std::string_view Linked = "Link";
-inline constexpr std::string_view Unlinked = "UnLink";
-} // namespace SessionText
-
-enum class NoticeKind { Upload, Download };
-enum class LampColour { Red, Green };
+#include "Frame.h"
+#include "SessionText.h"
 
 // Everything the session asks of the program around it. The GUI answers with
-// widgets, the command-line client with text, tests with a recorder. Calls
+// widgets, the command-line client with text, tests with a recorder. The
+// calls that only draw do nothing unless a host overrides them. Calls
 // come from inside Session's operations (OnTimer, ReceiveBytes, ...), on the
 // one thread; a host must not destroy the session from inside a call.
 // ShowNotice, ShowMessage, SaveProgramSet and ProgramChangedAtDevice come
@@ -31,7 +19,7 @@ enum class LampColour { Red, Green };
 class SessionHost {
 public:
     static constexpr int LevelCount = 6;
-    static constexpr int NameCount = 8; // programs 0..5, 6 unused, 7 the device
+    static constexpr int NameCount = NameSlotCount;
 
     virtual ~SessionHost() = default;
 
@@ -40,7 +28,7 @@ public:
     // The device image now holds the channels of the program in use.
     virtual void ProgramRecalled(int program) = 0;
     // Program image `program` (0..5) of a read-all has arrived.
-    virtual void ProgramUploaded(int program) = 0;
+    virtual void ProgramUploaded(int /*program*/) {}
     // After the sixth program of a read-all: write the six program images to
     // a program-set file. Returns whether it was written.
     virtual bool SaveProgramSet() = 0;
@@ -48,7 +36,7 @@ public:
     // current program.
     virtual void StatusArrived(const std::array<int, LevelCount>& levels, int currentProgram) = 0;
     // The link closed: level meters go dark.
-    virtual void ClearLevels() = 0;
+    virtual void ClearLevels() {}
     // The device switched programs. The host asks SessionText::SaveQuestion
     // and answers through the session: StoreProgramToDevice (the link closes
     // after the last store frame) or CloseOpenLink.
@@ -58,20 +46,22 @@ public:
     // reports the close through Session::NoticeClosed.
     virtual void ShowNotice(NoticeKind kind) = 0;
     // Close the open notice as its OK would (the session has done the rest).
-    virtual void CloseNotice() = 0;
-    // One of SessionText's messages, as a message box with caption "QB760".
-    virtual void ShowMessage(std::string_view text) = 0;
+    virtual void CloseNotice() {}
+    // One of the program's messages (LinkMessage), as a message box with
+    // caption "QB760"; `message` says which, `text` is what it reads.
+    virtual void ShowMessage(SessionMessage message, std::string_view text) = 0;
 
     // Transfer progress window.
-    virtual void ShowProgress(int lower, int upper) = 0;
-    virtual void SetProgressPos(int pos) = 0;
-    virtual void HideProgress() = 0;
+    virtual void ShowProgress(int /*lower*/, int /*upper*/) {}
+    virtual void SetProgressPos(int /*pos*/) {}
+    virtual void HideProgress() {}
 
-    virtual void SetLamp(LampColour colour, bool blinking) = 0;
-    virtual void SetConnectCaption(std::string_view caption) = 0; // button 1093
-    virtual void SetLinkCaption(std::string_view caption) = 0;    // button 1118
+    virtual void SetLamp(LampColour /*colour*/, bool /*blinking*/) {}
+    // The connect button's caption, and the link button's.
+    virtual void SetConnectCaption(std::string_view /*caption*/) {}
+    virtual void SetLinkCaption(std::string_view /*caption*/) {}
     // The program about to be stored is the one in use: show its label.
-    virtual void ShowProgramLabel(int program) = 0;
+    virtual void ShowProgramLabel(int /*program*/) {}
     // The count of network reconnections since the link opened (a diagnostic
     // field the window keeps hidden).
     virtual void ShowReconnects(int /*count*/) {}

@@ -28,17 +28,11 @@ namespace {
 QColor ToQColor(Colour c) {
     return QColor(ColourRed(c), ColourGreen(c), ColourBlue(c));
 }
-QString Latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string ToLatin1(const QString& s) {
-    return s.toLatin1().toStdString();
-}
 } // namespace
 
 CCorvanView::CCorvanView(AppState& state, CCorvanDoc& doc, DriverSettings driver, QWidget* parent)
     : QWidget(parent), State(state), Doc(doc), Sess(state, *this, doc.Device(), doc.Programs()),
-      Edits(doc.Device(), state), LinkDriver(std::make_unique<SessionDriver>(Sess, *this, driver)),
+      Edits(doc.Device(), state), LinkDriver(std::make_unique<SessionDriver>(Sess, driver)),
       Ports(&EnumerateSerialPorts) {
     setFont(FormFont());
     BuildForm();
@@ -69,8 +63,9 @@ void CCorvanView::BuildForm() {
     Lamp->setObjectName(QStringLiteral("linkLamp"));
     Lamp->setGeometry(du.Rect(16, 9, 8, 8));
     ConnectButton =
-        Button(LinkText(SessionText::Disconnected), QStringLiteral("connectButton"), du.Rect(31, 6, 43, 13));
+        Button(Latin1(SessionText::Disconnected), QStringLiteral("connectButton"), du.Rect(31, 6, 43, 13));
     connect(ConnectButton, &QPushButton::clicked, this, &CCorvanView::OnConnectButton);
+    // Program and CH_Copy close the editors first.
     QPushButton* program =
         Button(QStringLiteral("Program"), QStringLiteral("programButton"), du.Rect(78, 6, 43, 13));
     QPushButton* copy =
@@ -147,7 +142,7 @@ void CCorvanView::BuildForm() {
 
     // On the form but never shown.
     UnlinkButton =
-        Button(LinkText(SessionText::Unlinked), QStringLiteral("unlinkButton"), du.Rect(90, 290, 40, 15));
+        Button(Latin1(SessionText::Unlinked), QStringLiteral("unlinkButton"), du.Rect(90, 290, 40, 15));
     UnlinkButton->hide();
     auto* display = new QLabel(QStringLiteral("DISPLAY :"), this);
     display->setObjectName(QStringLiteral("displayLabel"));

@@ -12,9 +12,10 @@
 #include "ConnectDlg.h"
 #include "EditorWindow.h"
 #include "Frame.h"
-#include "LinkText.h"
+#include "Latin1.h"
 #include "Session.h"
 #include "SessionDriver.h"
+#include "SessionHost.h"
 
 class CCorvanDoc;
 class CColourButton;
@@ -90,7 +91,7 @@ public:
     void ProgramChangedAtDevice(int deviceProgram) override;
     void ShowNotice(NoticeKind kind) override;
     void CloseNotice() override;
-    void ShowMessage(std::string_view text) override;
+    void ShowMessage(SessionMessage message, std::string_view text) override;
     void ShowProgress(int lower, int upper) override;
     void SetProgressPos(int pos) override;
     void HideProgress() override;

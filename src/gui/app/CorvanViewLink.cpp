@@ -18,9 +18,6 @@
 namespace {
 constexpr int LampBlinkMs = 600;
 const QString Caption = QStringLiteral("QB760");
-QString Latin1(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 } // namespace
 
 void CCorvanView::OnConnectButton() {
@@ -58,11 +55,11 @@ void CCorvanView::StartLink(CConnectDlg::Choice choice, const QString& port) {
     }
 }
 
-// On disconnect and when the device has switched programs. The program
-// manager that OK opens comes later; until it exists OK is a cancelled
-// manager: nothing is stored and the link closes.
+// On disconnect and when the device has switched programs. OK opens the
+// program manager; without one, or when it stores nothing, OK ends as
+// Cancel does: nothing is stored and the link closes.
 void CCorvanView::AskToSave(bool programChange) {
-    auto* box = new QMessageBox(QMessageBox::Question, Caption, LinkText(SessionText::SaveQuestion),
+    auto* box = new QMessageBox(QMessageBox::Question, Caption, Latin1(SessionText::SaveQuestion),
                                 QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setObjectName(QStringLiteral("saveQuestion"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -75,10 +72,10 @@ void CCorvanView::AskToSave(bool programChange) {
         if (ok) {
             CloseEditors();
             if (!programChange)
-                State.CloseAfterStore = true;
+                Sess.SetCloseAfterStore(true);
             if (ProgramManager && ProgramManager())
                 return; // the link closes after the last store frame
-            State.CloseAfterStore = false;
+            Sess.SetCloseAfterStore(false);
         }
         Sess.CloseOpenLink();
     });
@@ -152,9 +149,10 @@ void CCorvanView::CloseNotice() {
     Notice->CloseQuietly();
 }
 
-void CCorvanView::ShowMessage(std::string_view text) {
+void CCorvanView::ShowMessage(SessionMessage message, std::string_view text) {
     // A port that cannot be opened is an error; the rest are warnings.
-    Message(Latin1(text), text == SessionText::SerialOpenFailed ? QMessageBox::Critical : QMessageBox::Warning);
+    Message(Latin1(text),
+            message == SessionMessage::SerialOpenFailed ? QMessageBox::Critical : QMessageBox::Warning);
 }
 
 void CCorvanView::ShowProgress(int lower, int upper) {

@@ -13,6 +13,7 @@
 
 #include "AppState.h"
 #include "FormFont.h"
+#include "Session.h"
 
 namespace {
 // Shown without waiting, so the dialog keeps running under it.
@@ -92,7 +93,7 @@ CConnectDlg::CConnectDlg(AppState& state, const QString& portName, PortSource po
             Port = PortList->itemText(row);
     });
 
-    State.LinkIsSerial = State.LinkIsNetwork = State.LinkIsUsb = false;
+    Session::ChooseLink(State, std::nullopt);
     FillPortList();
 }
 
@@ -133,7 +134,7 @@ QString CConnectDlg::NormalisedAddress(const QString& text) {
 }
 
 void CConnectDlg::UsbOk() {
-    State.LinkIsUsb = true;
+    Session::ChooseLink(State, LinkKind::Usb);
     Result = Choice::Usb;
     accept();
 }
@@ -143,7 +144,7 @@ void CConnectDlg::ComOk() {
         Warn(this, NoComMessage());
         return;
     }
-    State.LinkIsSerial = true;
+    Session::ChooseLink(State, LinkKind::Serial);
     Result = Choice::Serial;
     accept();
 }
@@ -157,7 +158,7 @@ void CConnectDlg::NetworkOk() {
         return;
     }
     State.DeviceAddress = address.toStdString();
-    State.LinkIsNetwork = true;
+    Session::ChooseLink(State, LinkKind::Network);
     Result = Choice::Network;
     accept();
 }

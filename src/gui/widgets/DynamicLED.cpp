@@ -37,7 +37,7 @@ void CDynamicLED::SetRunning(bool running) {
 void CDynamicLED::Tick() {
     if (IntervalMs == 0)
         return;
-    Phase = !Phase;  // the shade changes with the timer, not with every repaint
+    Phase = !Phase; // the shade changes with the timer, not with every repaint
     if (!Running) {
         IntervalMs = 0;
         Timer->stop();

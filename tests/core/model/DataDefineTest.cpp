@@ -184,12 +184,19 @@ constexpr int Old = 123;
 
 TEST(DataDefineLinear, TypedGain) {
     const ParseCase cases[] = {
-        {"-3.3", true, false, 367},   {"-39.7", true, false, 3}, // on a step: 2.99999... must not truncate to
-                                                                 // 2
-        {"-3.35", true, false, 366},                             // between steps: truncates down
-        {"-3.39", true, false, 366},  {"12", true, false, 520},    {"12.0 dB", true, false, 520},
-        {"-40", true, false, 0},      {" +1.5", true, false, 415}, {"12.05", false, true, Old},
-        {"-40.01", false, true, Old}, {"1e3", false, true, Old},   {"dB", false, true, Old},
+        {"-3.3", true, false, 367},
+        {"-39.7", true, false, 3},   // on a step: 2.99999... must not truncate to
+                                     // 2
+        {"-3.35", true, false, 366}, // between steps: truncates down
+        {"-3.39", true, false, 366},
+        {"12", true, false, 520},
+        {"12.0 dB", true, false, 520},
+        {"-40", true, false, 0},
+        {" +1.5", true, false, 415},
+        {"12.05", false, true, Old},
+        {"-40.01", false, true, Old},
+        {"1e3", false, true, Old},
+        {"dB", false, true, Old},
         {"", false, true, Old},
     };
     for (const auto& c : cases)

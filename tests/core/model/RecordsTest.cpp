@@ -31,8 +31,9 @@ std::vector<std::uint8_t> OutputBytes(const CAudio_OutData& out) {
 TEST(RecordsTest, FreshInputSerialisesFieldByField) {
     const CAudio_Data image;
     const auto bytes = InputBytes(image.Input(0));
-    const auto expected = Bytes({0x03, 'C', 'H', 'A', 0, 0, 0, 0, 0x01, 0x00, 0, 0, 0, 0, 0x90, 0x01, 0, 0, 0x00,
-                                 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0x00, 0x00, 0x00, 0x00});
+    const auto expected =
+        Bytes({0x03, 'C', 'H',  'A', 0, 0, 0, 0,    0x01, 0x00, 0, 0, 0,    0,    0x90, 0x01,
+               0,    0,   0x00, 0,   0, 0, 0, 0x08, 0,    0,    0, 0, 0x00, 0x00, 0x00, 0x00});
     ASSERT_EQ(bytes.size(), 4u + 28u + 352u);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 32), expected);
 }
@@ -47,9 +48,10 @@ TEST(RecordsTest, FreshOutputCarriesItsGroupCodesAndLimiterThreshold) {
     EXPECT_EQ(bytes[9 + 1 + 1 + 4 + 1 + 1 + 4], 0x08);
     // ... then ReservedB, the limiter threshold 300, attack, release and the limiter group 07.
     const std::size_t lim = 9 + 1 + 1 + 4 + 1 + 1 + 4 + 1 + 4;
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + lim, bytes.begin() + lim + 4), Bytes({0x2C, 0x01, 0, 0}));
-    EXPECT_EQ(bytes[lim + 4], 7);   // attack 1 ms
-    EXPECT_EQ(bytes[lim + 6], 0x07);  // limiter group
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + lim, bytes.begin() + lim + 4),
+              Bytes({0x2C, 0x01, 0, 0}));
+    EXPECT_EQ(bytes[lim + 4], 7);    // attack 1 ms
+    EXPECT_EQ(bytes[lim + 6], 0x07); // limiter group
     EXPECT_EQ(bytes[lim + 7], 2);    // channel number
 }
 
@@ -132,7 +134,7 @@ TEST(RecordsTest, ClearAllMarksLeavesOnlyCrossoversStillStepping) {
     CAudio_Data image;
     EXPECT_EQ(image.Input(0).NameDirty(), 1) << "a fresh image has its names marked";
     EXPECT_EQ(image.Output(0).Eq().LowPass().Dirty(), 1) << "fresh crossovers start marked";
-    image.Output(1).Eq().HighPass().SetFreq(8000);  // SentFreq is still 20
+    image.Output(1).Eq().HighPass().SetFreq(8000); // SentFreq is still 20
     image.ClearAllMarks();
     for (int n = 0; n < CAudio_Data::ChannelCount; ++n) {
         const CAudio_Channel& ch = image.Channel(n);
@@ -152,8 +154,8 @@ TEST(RecordsTest, ChannelCurveIsTheFilterSumShiftedByTheGain) {
     CAudio_OutData& out = image.Output(0);
     out.Eq().Filter(0).SetFreq(1000);
     out.Eq().Filter(0).SetBandwidthCode(95);
-    out.Eq().Filter(0).SetGainCode(360);  // +6 dB
-    out.SetGain(300);                      // -10 dB
+    out.Eq().Filter(0).SetGainCode(360); // +6 dB
+    out.SetGain(300);                    // -10 dB
     out.ComputeCurve();
     ResponseArray sum;
     out.Eq().SumResponses(sum);
@@ -198,7 +200,8 @@ TEST(ImageFileTest, CountedStringsUseAllThreeLengthForms) {
         w.WriteString(text);
         const auto& out = w.Bytes();
         ASSERT_EQ(out.size(), c.Prefix.size() + c.Length) << c.Length;
-        EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + static_cast<long>(c.Prefix.size())), c.Prefix);
+        EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + static_cast<long>(c.Prefix.size())),
+                  c.Prefix);
         ArchiveReader r(out);
         EXPECT_EQ(r.ReadString(), text);
         EXPECT_TRUE(r.Ok() && r.AtEnd()) << c.Length;
@@ -260,10 +263,30 @@ struct BadFile {
 
 const BadFile BadFiles[] = {
     {"empty", [](std::vector<std::uint8_t>) { return std::vector<std::uint8_t>{}; }},
-    {"cut in the last filter", [](std::vector<std::uint8_t> b) { b.resize(b.size() - 3); return b; }},
-    {"byte left over", [](std::vector<std::uint8_t> b) { b.push_back(0); return b; }},
-    {"name longer than the file", [](std::vector<std::uint8_t> b) { b[4] = 0xFF; b[5] = 0x00; b[6] = 0x80; return b; }},
-    {"16-bit characters", [](std::vector<std::uint8_t> b) { b[4] = 0xFF; b[5] = 0xFE; b[6] = 0xFF; return b; }},
+    {"cut in the last filter",
+     [](std::vector<std::uint8_t> b) {
+         b.resize(b.size() - 3);
+         return b;
+     }},
+    {"byte left over",
+     [](std::vector<std::uint8_t> b) {
+         b.push_back(0);
+         return b;
+     }},
+    {"name longer than the file",
+     [](std::vector<std::uint8_t> b) {
+         b[4] = 0xFF;
+         b[5] = 0x00;
+         b[6] = 0x80;
+         return b;
+     }},
+    {"16-bit characters",
+     [](std::vector<std::uint8_t> b) {
+         b[4] = 0xFF;
+         b[5] = 0xFE;
+         b[6] = 0xFF;
+         return b;
+     }},
 };
 
 TEST(ImageFileTest, AFailedDecodeChangesNothing) {
@@ -290,7 +313,7 @@ TEST(ImageFileTest, ValuesOutsideTheirRangeAreBroughtIntoRangeOnLoad) {
     s.Outputs[1].Delay = -4;
     s.Outputs[1].Source = 200;
     s.Outputs[1].LimRelease = 9;
-    s.Outputs[1].Eq[6].Type = 0;  // the high-pass slot holds a high-pass, whatever the file says
+    s.Outputs[1].Eq[6].Type = 0; // the high-pass slot holds a high-pass, whatever the file says
     s.Outputs[1].Eq[7].Slope = 12;
     s.Outputs[1].Eq[0].Type = CFilter::LowShelf;
     s.Outputs[1].Eq[0].Freq = 9000;
@@ -372,4 +395,4 @@ TEST_F(FileOnDisk, AFailedStoreLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(EntryCount(), 2u) << "only keep.dat and the folder";
 }
 
-}  // namespace
+} // namespace

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int W = 900;  // 300 pixels a decade
-constexpr int H = 240;  // 4 pixels a dB
+constexpr int W = 900; // 300 pixels a decade
+constexpr int H = 240; // 4 pixels a dB
 const GRect Plot{35, 10, 35 + W, 10 + H};
 
 bool AllZero(const ResponseArray& r) {
@@ -146,8 +146,8 @@ TEST(FilterTest, BandwidthHandlesSitAtTheBandEdges) {
     CFilter f;
     f.SetGraphRect(Plot);
     f.SetFreq(1000);
-    f.SetGainCode(360);           // +6 dB: handles 10 pixels below the centre
-    f.SetBandwidthCode(95);       // 1 octave
+    f.SetGainCode(360);     // +6 dB: handles 10 pixels below the centre
+    f.SetBandwidthCode(95); // 1 octave
     const GPoint c = f.MainHandle().Centre();
     EXPECT_EQ(f.UpperBwHandle().Centre(), (GPoint{FreqToX(2000, W) + 35, c.Y + 10}));
     EXPECT_EQ(f.LowerBwHandle().Centre(), (GPoint{FreqToX(500, W) + 35, c.Y + 10}));
@@ -165,7 +165,9 @@ TEST(FilterTest, CrossoverHandleRowsAreFixed) {
 
 // --- drags --------------------------------------------------------------------
 
-GPoint At(int plotX, int plotY) { return {plotX + 35, plotY + 10}; }
+GPoint At(int plotX, int plotY) {
+    return {plotX + 35, plotY + 10};
+}
 
 TEST(FilterTest, DraggingABandToTheZeroRowBypassesIt) {
     CFilter f;
@@ -178,7 +180,7 @@ TEST(FilterTest, DraggingABandToTheZeroRowBypassesIt) {
     EXPECT_EQ(f.Bypass(), 1);
     EXPECT_EQ(f.Dirty(), 1);
     EXPECT_TRUE(AllZero(f.Response()));
-    EXPECT_EQ(f.DragEq(At(510, 84)), 1);  // one dB row lower
+    EXPECT_EQ(f.DragEq(At(510, 84)), 1); // one dB row lower
     EXPECT_EQ(f.Gain(), -1.0);
     EXPECT_EQ(f.Bypass(), 0);
     EXPECT_EQ(f.DragEq(At(510, 84)), 0) << "no change, no notification";
@@ -209,10 +211,10 @@ TEST(FilterTest, BandwidthDragIsClampedAndSnapped) {
     f.SetFreq(1000);
     f.SetGainCode(360);
     f.DragUpper = 1;
-    EXPECT_EQ(f.DragBandwidth(At(FreqToX(500, W), 0)), 1);  // past the centre
+    EXPECT_EQ(f.DragBandwidth(At(FreqToX(500, W), 0)), 1); // past the centre
     EXPECT_EQ(f.BandwidthCode(), 0);
     EXPECT_DOUBLE_EQ(f.Bandwidth(), 0.05);
-    f.DragBandwidth(At(W, 0));  // far out
+    f.DragBandwidth(At(W, 0)); // far out
     EXPECT_EQ(f.BandwidthCode(), 295);
     f.DragUpper = 0;
     f.DragLower = 1;
@@ -244,4 +246,4 @@ TEST(FilterTest, CrossoverDragsStopAtThePartner) {
     EXPECT_TRUE(AllZero(lp.Response()));
 }
 
-}  // namespace
+} // namespace

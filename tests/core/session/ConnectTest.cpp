@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <tuple>
 
+#include "FrameBuilders.h"
 #include "SessionRig.h"
 
 namespace {
@@ -65,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ConnectTest,
 struct CloseCase {
     LinkKind Kind;
     bool QueueKept;
-    bool StateKept; // notices armed, CloseAfterStore, progress window, meters
+    bool StateKept;        // notices armed, CloseAfterStore, progress window, meters
     bool LinkCaptionReset; // the hidden link button back to "UnLink"
 };
 
@@ -175,14 +179,127 @@ TEST(NoticeTest, StoringClosesAnOpenNoticeAsItsOkWould) {
     EXPECT_TRUE(rig.State.DownNoticeArmed);
 }
 
-TEST(OpenFailedTest, ShowsTheTextOfItsLink) {
-    const std::pair<LinkKind, std::string_view> cases[] = {{LinkKind::Serial, "Unable to open COM-port"},
-                                                           {LinkKind::Network, "Unable to Open NetWork"},
-                                                           {LinkKind::Usb, "Unable to Open USB"}};
+// The Connect dialog's choice: exactly one kind, or none while it is open.
+TEST(ChooseLinkTest, SetsExactlyTheChosenKind) {
+    struct Case {
+        std::optional<LinkKind> Kind;
+        bool Serial, Network, Usb;
+    } const cases[] = {
+        {std::nullopt, false, false, false},
+        {LinkKind::Serial, true, false, false},
+        {LinkKind::Network, false, true, false},
+        {LinkKind::Usb, false, false, true},
+    };
+    for (const Case& c : cases) {
+        AppState state;
+        state.LinkIsSerial = state.LinkIsNetwork = state.LinkIsUsb = true; // left from earlier choices
+        Session::ChooseLink(state, c.Kind);
+        EXPECT_EQ(state.LinkIsSerial, c.Serial);
+        EXPECT_EQ(state.LinkIsNetwork, c.Network);
+        EXPECT_EQ(state.LinkIsUsb, c.Usb);
+    }
+}
+
+// A new link is a new byte stream: what the last one left in the reply
+// decoder (half a reply, stray sync bytes) must not cost the new link a
+// reply. Every request after the reopening goes out once and is answered.
+TEST_P(ConnectTest, ANewLinkStartsTheReplyDecoderClean) {
+    CSimDevice answering;
+    answering.Receive(BuildNameRequest(DeviceNameIndex));
+    answering.OnTick();
+    const std::vector<std::uint8_t> reply = answering.TakeOutput();
+    ASSERT_FALSE(reply.empty());
+    const std::pair<const char*, std::vector<std::uint8_t>> leftovers[] = {
+        {"half a reply", std::vector<std::uint8_t>(reply.begin(), reply.begin() + 9)},
+    };
+    for (const auto& [name, left] : leftovers) {
+        SessionRig rig;
+        ASSERT_TRUE(rig.Open(GetParam()));
+        rig.S.ReceiveBytes(left);
+        rig.S.CloseOpenLink();
+        rig.SentFrames.clear();
+        ASSERT_TRUE(rig.Open(GetParam()));
+        rig.Settle();
+        ASSERT_TRUE(rig.S.IsOpen()) << name;
+        std::vector<Wire> unique;
+        std::copy_if(rig.SentFrames.begin(), rig.SentFrames.end(), std::back_inserter(unique),
+                     [](const Wire& w) { return w.Type != TypeStatus; });
+        const std::size_t requests = unique.size();
+        std::sort(unique.begin(), unique.end(), [](const Wire& a, const Wire& b) {
+            return std::tie(a.Type, a.A, a.B) < std::tie(b.Type, b.A, b.B);
+        });
+        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+        EXPECT_EQ(unique.size(), requests) << name << ": a request went out again";
+        EXPECT_EQ(rig.Log.ReconnectRequests, 0) << name;
+        EXPECT_EQ(rig.Host.Count("names QB760"), 1) << name;
+    }
+}
+
+// Every link failure reaches the user through one table: the message the
+// host is told and the text it shows.
+struct FailureCase {
+    LinkKind Kind;
+    LinkFailure Failure;
+    std::string Device;
+    std::optional<SessionMessage> Id; // none: nothing shown
+    std::string Text;
+};
+
+TEST(LinkFailedTest, AFailedOpenShowsTheMessageOfItsLinkAndKind) {
+    const std::string usbDenied = "Unable to Open USB: no permission to use /dev/hidraw7; install the udev "
+                                  "rule udev/60-qb760.rules (see docs/usb.md)";
+    const FailureCase cases[] = {
+        {LinkKind::Serial, LinkFailure::NotFound, "ttyS9", SessionMessage::SerialOpenFailed,
+         "Unable to open COM-port"},
+        {LinkKind::Serial, LinkFailure::NoPermission, "ttyS0", SessionMessage::SerialOpenFailed,
+         "Unable to open COM-port"},
+        {LinkKind::Serial, LinkFailure::CouldNotOpen, "ttyS0", SessionMessage::SerialOpenFailed,
+         "Unable to open COM-port"},
+        {LinkKind::Serial, LinkFailure::SettingsRefused, "ttyS0", std::nullopt, ""},
+        {LinkKind::Network, LinkFailure::CouldNotOpen, "10.10.100.254", SessionMessage::NetworkFailed,
+         "Unable to Open NetWork"},
+        {LinkKind::Usb, LinkFailure::NotFound, "", SessionMessage::UsbFailed, "Unable to Open USB"},
+        {LinkKind::Usb, LinkFailure::CouldNotOpen, "/dev/hidraw7", SessionMessage::UsbFailed,
+         "Unable to Open USB"},
+        {LinkKind::Usb, LinkFailure::NoPermission, "/dev/hidraw7", SessionMessage::UsbNoPermission,
+         usbDenied},
+    };
+    for (const FailureCase& c : cases) {
+        SessionRig rig;
+        rig.S.LinkFailed(c.Kind, {c.Failure, c.Device});
+        const auto expected =
+            c.Id ? std::vector<std::string>{"message " + c.Text} : std::vector<std::string>{};
+        EXPECT_EQ(rig.Host.Events, expected) << c.Device;
+        EXPECT_EQ(rig.Host.Messages,
+                  c.Id ? std::vector<SessionMessage>{*c.Id} : std::vector<SessionMessage>{});
+        EXPECT_FALSE(rig.S.IsOpen());
+    }
+}
+
+// A lost link is closed before its message shows; a loss reported for a link
+// that is not the open one changes nothing.
+TEST(LinkFailedTest, ALostLinkClosesThenShowsItsMessage) {
+    const std::pair<LinkKind, std::string> cases[] = {{LinkKind::Serial, "Unable to Open COM-Port"},
+                                                      {LinkKind::Network, "Unable to Open NetWork"},
+                                                      {LinkKind::Usb, "Unable to Open USB"}};
     for (const auto& [kind, text] : cases) {
         SessionRig rig;
-        rig.S.OpenFailed(kind);
-        EXPECT_EQ(rig.Host.Events, std::vector<std::string>{"message " + std::string(text)});
+        rig.S.LinkFailed(kind, {LinkFailure::Lost, {}});
+        EXPECT_TRUE(rig.Host.Events.empty()) << "nothing open, nothing lost";
+
+        ASSERT_TRUE(rig.Open(kind));
+        const LinkKind other = kind == LinkKind::Usb ? LinkKind::Serial : LinkKind::Usb;
+        rig.S.LinkFailed(other, {LinkFailure::Lost, {}});
+        EXPECT_TRUE(rig.S.IsOpen());
+
+        rig.Host.Events.clear();
+        rig.S.LinkFailed(kind, {LinkFailure::Lost, {}});
+        EXPECT_FALSE(rig.S.IsOpen());
+        ASSERT_FALSE(rig.Host.Events.empty());
+        EXPECT_EQ(rig.Host.Events.back(), "message " + text);
+        EXPECT_EQ(rig.Host.Count("link closed"), 1);
+        EXPECT_LT(std::find(rig.Host.Events.begin(), rig.Host.Events.end(), "link closed"),
+                  std::find(rig.Host.Events.begin(), rig.Host.Events.end(), "message " + text));
     }
 }
 
@@ -204,4 +321,4 @@ TEST(CurrentProgramTest, ARecallReplyOutsideTheSixProgramsIsIgnored) {
     }
 }
 
-}  // namespace
+} // namespace

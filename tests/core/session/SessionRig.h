@@ -13,6 +13,7 @@
 #include "Command.h"
 #include "Frame.h"
 #include "Session.h"
+#include "SessionHost.h"
 #include "SimDevice.h"
 
 // A session joined to a device double by byte queues, driven tick by tick,
@@ -95,6 +96,7 @@ private:
 class RecordingHost : public SessionHost {
 public:
     std::vector<std::string> Events;
+    std::vector<SessionMessage> Messages; // which message each "message" event was
     std::vector<int> ProgressPositions;
     int SaveCalls = 0;
     bool SaveResult = true;
@@ -131,7 +133,10 @@ public:
         Events.push_back(kind == NoticeKind::Upload ? "notice up" : "notice down");
     }
     void CloseNotice() override { Events.push_back("notice closed"); }
-    void ShowMessage(std::string_view text) override { Events.push_back("message " + std::string(text)); }
+    void ShowMessage(SessionMessage message, std::string_view text) override {
+        Messages.push_back(message);
+        Events.push_back("message " + std::string(text));
+    }
     void ShowProgress(int lower, int upper) override {
         Events.push_back("progress " + std::to_string(lower) + ".." + std::to_string(upper));
     }

@@ -233,4 +233,4 @@ TEST(SettledTest, OnlyWhenNothingTheUserChangedIsOnItsWay) {
     EXPECT_EQ(rig.Dev.Program(0).Output(2).Gain(), 250);
 }
 
-}  // namespace
+} // namespace
