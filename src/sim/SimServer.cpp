@@ -67,6 +67,7 @@ bool CSimServer::Start(QString& error) {
     Device.SetSplitReplies(Options.SplitSize);
     Device.SetNoise(Options.Garbage);
     Device.SetSilentAfter(Options.SilentAfter);
+    Device.SetCorruptStore(Options.CorruptStore);
     if (!StartTcp(error) || !StartPty(error) || !StartUsb(error))
         return false;
     if (Options.ProgramChangeAfterS >= 0) {
@@ -347,8 +348,9 @@ void CSimServer::ToHost(const std::vector<std::uint8_t>& bytes) {
             const FrameBytes& frame = frames.front();
             const std::size_t before = UsbPending.size() - frame.size();
             for (std::size_t at = 0; at < before; at += CUsbLink::ReportDataLength)
-                QueueUsbReport(std::span(UsbPending).subspan(at).first(
-                    std::min<std::size_t>(CUsbLink::ReportDataLength, before - at)));
+                QueueUsbReport(std::span(UsbPending)
+                                   .subspan(at)
+                                   .first(std::min<std::size_t>(CUsbLink::ReportDataLength, before - at)));
             for (std::size_t at = 0; at < frame.size(); at += CUsbLink::ReportDataLength)
                 QueueUsbReport(std::span(frame).subspan(at).first(
                     std::min<std::size_t>(CUsbLink::ReportDataLength, frame.size() - at)));

@@ -11,7 +11,7 @@ const char* const CtlUsage =
     "  response FILE --channel CH [--program N] [--filter K]\n"
     "  info [--json]\n"
     "  read-all OUT.dia\n"
-    "  store FILE.dat --program N\n"
+    "  store FILE.dat --program N [--verify]\n"
     "  send-set FILE.dia\n"
     "  set CH PARAM VALUE...\n"
     "  monitor [--seconds S]           (S from 0 to 86400, e.g. 0.5; default 5)\n"
