@@ -78,7 +78,7 @@ TEST(EqImportLive, TheDevicePlaysTheBandsTheFileWouldHold) {
     EqImport import;
     std::string error;
     ASSERT_TRUE(ReadEqImport(List, false, import, error)) << error;
-    ApplyEqImport(expected.Output(2), import);
+    ApplyEqImport(expected, AppState{}, 4, import);
     EXPECT_EQ(Settled(sim.Device.Program(0)), Settled(expected));
     EXPECT_EQ(io.Out, [&] {
         std::string lines;

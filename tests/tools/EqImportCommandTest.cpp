@@ -91,7 +91,7 @@ TEST_F(EqImportCommand, WritesOneChannelOfTheProgramAskedForAndSaysWhatItHolds) 
     EqImport import;
     std::string error;
     ASSERT_TRUE(ReadEqImport(List, false, import, error)) << error;
-    ApplyEqImport(expected.Output(1), import);
+    ApplyEqImport(expected, AppState{}, 3, import);
     EXPECT_EQ(read[3].Stored(), expected.Stored());
 
     // A program file takes no --program.

@@ -118,7 +118,7 @@ int IntoFile(const EqImportArgs& a, int program, int channel, const EqImport& im
     ImageStored& target = isSet ? set[static_cast<std::size_t>(program - 1)] : one;
     CAudio_Data image;
     image.AssignStored(target);
-    ApplyEqImport(image.Channel(channel), import);
+    ApplyEqImport(image, AppState{}, channel, import);
     target = image.Stored();
     const FileResult written =
         WriteFileAtomically(a.Into, isSet ? EncodeProgramSet(set) : EncodeProgram(one));
@@ -148,7 +148,7 @@ int Live(const CtlOptions& options, const DeviceArgs& args, int channel, const E
     DeviceRun run(target, options.Trace, io);
     const int status = run.Run(
         [&] {
-            ApplyEqImport(run.Sess().DeviceImage().Channel(channel), import);
+            ApplyEqImport(run.Sess().DeviceImage(), run.State(), channel, import);
             return int{ExitOk};
         },
         {});

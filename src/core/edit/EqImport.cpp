@@ -442,24 +442,31 @@ bool ReadEqImport(std::string_view text, bool input, EqImport& out, std::string&
     return ParseEqList(text, list, error) && PlanEqImport(list, input, out, error);
 }
 
-void ApplyEqImport(CAudio_Channel& channel, const EqImport& import) {
+EditStep ApplyEqImport(CAudio_Data& image, const AppState& links, int wire, const EqImport& import) {
+    EditStep step;
+    const auto edit = [&](Param id, int filter, int code) {
+        EditResult r = ApplyEdit(image, links, {wire, id, filter}, code);
+        step.Changes.insert(step.Changes.end(), r.Step.Changes.begin(), r.Step.Changes.end());
+    };
     for (int k = 0; k < CEQ::BandCount; ++k) {
-        CFilter& band = channel.Eq().Filter(k);
         const EqBandCodes& b = import.Bands[static_cast<std::size_t>(k)];
-        if (!b.Named) {
-            band.SetGainCode(FlatGainCode); // 0.0 dB bypasses the band
-            continue;
+        if (b.Named) {
+            // The type first: a shelf type moves the frequency into its range.
+            edit(Param::BandType, k, b.Type);
+            edit(Param::BandFreq, k, b.Freq);
+            if (b.Type == CFilter::Peaking)
+                edit(Param::BandBandwidth, k, b.BandwidthCode);
+            else
+                edit(Param::BandSlope, k, b.Slope);
         }
-        band.SetType(b.Type);
-        band.SetFreq(b.Freq);
-        band.SetGainCode(b.GainCode);
-        if (b.Type == CFilter::Peaking)
-            band.SetBandwidthCode(b.BandwidthCode);
-        else
-            band.SetSlope(b.Slope);
+        const int gain = b.Named ? b.GainCode : FlatGainCode;
+        edit(Param::BandGain, k, gain);
+        // A band bypassed by hand keeps its bypass when its gain stays as it was.
+        edit(Param::BandBypass, k, gain == FlatGainCode ? 1 : 0);
     }
     if (import.SetsGain)
-        channel.SetGain(import.GainCode);
+        edit(Param::Gain, 0, import.GainCode);
+    return step;
 }
 
 double EqImportDeviation(const EqImport& import, const CAudio_Channel& channel) {

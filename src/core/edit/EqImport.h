@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Audio_Channel.h"
+#include "ChannelEdit.h"
 
 // Importing the filter list that a room-measurement program exports (and a
 // system-wide equaliser reads) into one channel's six EQ bands:
@@ -72,10 +73,11 @@ bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::str
 // Both steps at once.
 bool ReadEqImport(std::string_view text, bool input, EqImport& out, std::string& error);
 
-// Sets the channel's six bands (and its gain, when the list has a Preamp)
-// through the records' setters, which mark them for sending. The one place an
-// import changes a channel.
-void ApplyEqImport(CAudio_Channel& channel, const EqImport& import);
+// Sets the six bands of channel `wire` (and its gain, when the list has a
+// Preamp) through the edit layer, as the EQ page would: the marks make the
+// session send what changed, a linked partner follows. Returns everything it
+// changed as one step, so that the whole import is undone at once.
+EditStep ApplyEqImport(CAudio_Data& image, const AppState& links, int wire, const EqImport& import);
 
 // The device's bandwidth (from the centre to each band edge, in octaves) of a
 // peak written with a Q: half the whole bandwidth 2 asinh(1/(2Q)) / ln 2.

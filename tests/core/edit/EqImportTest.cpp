@@ -174,7 +174,7 @@ TEST(EqImport, ApplyingSetsTheNamedBandsFlattensTheOthersAndMarksThemForSending)
     ASSERT_TRUE(ReadEqImport("Filter: ON HS Fc 4000 Hz Gain -2 dB\nFilter: ON PK Fc 250 Hz Gain 3 dB Q 2\n",
                              false, import, error))
         << error;
-    ApplyEqImport(out, import);
+    ApplyEqImport(image, AppState{}, 3, import);
 
     const CFilter& shelf = out.Eq().Filter(0);
     EXPECT_EQ(shelf.Type(), CFilter::HighShelf);
@@ -199,9 +199,48 @@ TEST(EqImport, ApplyingSetsTheNamedBandsFlattensTheOthersAndMarksThemForSending)
     EXPECT_EQ(image.Output(0).Eq().Filter(0).Dirty(), 0);
 
     ASSERT_TRUE(ReadEqImport("Preamp: -6.8 dB", false, import, error)) << error;
-    ApplyEqImport(out, import);
+    ApplyEqImport(image, AppState{}, 3, import);
     EXPECT_EQ(out.Gain(), 332);
     EXPECT_EQ(out.BasicDirty(), 1);
+}
+
+TEST(EqImport, IsOneStepThatTakesItAllBackAndALinkedPartnerFollows) {
+    CAudio_Data image;
+    AppState links;
+    links.LinkOut12 = true;
+    // Band 1 already at the gain to come, but bypassed by hand.
+    for (int o : {0, 1}) {
+        image.Output(o).Eq().Filter(0).SetGainCode(250);
+        image.Output(o).Eq().Filter(0).SetBypass(1);
+        image.Output(o).Eq().Filter(3).SetGainCode(330);
+    }
+    image.ClearAllMarks();
+    const ImageStored before = image.Stored();
+
+    EqImport import;
+    std::string error;
+    ASSERT_TRUE(
+        ReadEqImport("Filter 1: ON PK Fc 63 Hz Gain -5 dB Q 4\nPreamp: -2 dB\n", false, import, error))
+        << error;
+    const EditStep step = ApplyEqImport(image, links, 2, import);
+    for (int o : {0, 1}) {
+        SCOPED_TRACE(o);
+        const CFilter& band = image.Output(o).Eq().Filter(0);
+        EXPECT_EQ(band.Freq(), 63);
+        EXPECT_EQ(band.GainCode(), 250);
+        EXPECT_EQ(band.Bypass(), 0);
+        EXPECT_EQ(image.Output(o).Eq().Filter(3).Bypass(), 1);
+        EXPECT_EQ(image.Output(o).Gain(), 380);
+    }
+    EXPECT_TRUE(step.Touches(2));
+    EXPECT_TRUE(step.Touches(3));
+    EXPECT_FALSE(step.Touches(4));
+
+    const ImageStored imported = image.Stored();
+    Replay(image, step, true);
+    EXPECT_EQ(image.Stored(), before);
+    Replay(image, step, false);
+    EXPECT_EQ(image.Stored(), imported);
 }
 
 // The written filters come back from the stored bands (through a program
@@ -218,7 +257,7 @@ TEST(EqImport, StoredBandsGiveBackTheWrittenFiltersWithinTheDevicesSteps) {
     std::string error;
     ASSERT_TRUE(ReadEqImport(list, false, import, error)) << error;
     CAudio_Data image;
-    ApplyEqImport(image.Output(2), import);
+    ApplyEqImport(image, AppState{}, 4, import);
     ImageStored decoded;
     ASSERT_TRUE(DecodeProgram(EncodeProgram(image.Stored()), decoded).Ok);
     CAudio_Data back;
@@ -252,7 +291,7 @@ TEST(EqImport, ListOnTheDevicesStepsComesBackWithoutDeviation) {
     std::string error;
     ASSERT_TRUE(ReadEqImport(list, true, import, error)) << error;
     CAudio_Data image;
-    ApplyEqImport(image.Input(0), import);
+    ApplyEqImport(image, AppState{}, 0, import);
     EXPECT_LT(EqImportDeviation(import, image.Input(0)), 1e-9);
     const auto lines = EqImportReport(import, image.Input(0));
     ASSERT_EQ(lines.size(), 8u);
@@ -275,7 +314,7 @@ TEST(EqImport, AShelfTakesTheDeviceSlopeNearerTheWrittenOne) {
             EqImport forced = import;
             forced.Bands[0].Slope = slope;
             CAudio_Data image;
-            ApplyEqImport(image.Output(0), forced);
+            ApplyEqImport(image, AppState{}, 2, forced);
             deviation[slope] = EqImportDeviation(forced, image.Output(0));
         }
         EXPECT_LE(deviation[import.Bands[0].Slope], deviation[1 - import.Bands[0].Slope]);
