@@ -132,7 +132,9 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
                 }
                 return int{ExitOk};
             },
-            [&] { return !args.Verify || run.Uploaded() == program; });
+            // The run ends once every frame queued, the read too, has its
+            // answer; a reply that never came shows in the comparison.
+            {});
         if (status != ExitOk || !args.Verify)
             return status;
         return ReportVerify(CompareStoredProgram(sent, run.Sess().Command().Decoder()), args.Program, io);

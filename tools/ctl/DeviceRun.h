@@ -47,15 +47,13 @@ public:
     bool FileFailed() const { return FileError; }
     // monitor: print every status reply.
     void SetMonitor(bool on) { Monitor = on; }
-    // The program whose channels arrived last by upload, or -1.
-    int Uploaded() const { return LastUploaded; }
     // Ticks from opening to the end of the synchronisation.
     long long SyncTicks() const { return SyncAtTick; }
 
     // SessionHost
     void NamesArrived(const std::array<std::string, NameCount>& names) override;
     void ProgramRecalled(int program) override;
-    void ProgramUploaded(int program) override { LastUploaded = program; }
+    void ProgramUploaded(int) override {}
     bool SaveProgramSet() override;
     void StatusArrived(const std::array<int, LevelCount>& levels, int currentProgram) override;
     void ClearLevels() override {}
@@ -102,6 +100,5 @@ private:
     std::string SetPath;
     bool SetSaved = false;
     bool FileError = false;
-    int LastUploaded = -1;
     std::function<void()> Quit;
 };

@@ -253,6 +253,13 @@ long long Nearest(double v) {
     return std::llround(v);
 }
 
+// A value as typed, without a flood of digits for an absurd one.
+std::string Short(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 std::string Fixed(double v, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
@@ -396,7 +403,7 @@ bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::str
 
         const long long freq = Nearest(f.Freq);
         if (freq < MinFreq || freq > MaxFreq)
-            return refuse(f, "Fc " + Fixed(f.Freq, 1) + " Hz is outside 20 to 20000 Hz");
+            return refuse(f, "Fc " + Short(f.Freq) + " Hz is outside 20 to 20000 Hz");
         // A shelf keeps to its side of the split, as the editor keeps it.
         b.Freq = static_cast<int>(freq);
         if (b.Type == CFilter::LowShelf)
@@ -406,7 +413,7 @@ bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::str
 
         const long long gain = Nearest(f.Gain * 10) + FlatGainCode;
         if (gain < 0 || gain > EqGainMaxCode)
-            return refuse(f, "Gain " + Fixed(f.Gain, 2) + " dB is outside -30.0 to 15.0 dB");
+            return refuse(f, "Gain " + Short(f.Gain) + " dB is outside -30.0 to 15.0 dB");
         b.GainCode = static_cast<int>(gain);
 
         if (peak) {
@@ -416,7 +423,7 @@ bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::str
             const long long code = Nearest(half * 100) - 5;
             if (code < 0 || code > BandwidthMaxCode)
                 return refuse(f, std::string(code < 0 ? "narrower" : "wider") +
-                                     " than the device's bands go (" + Fixed(half, 3) +
+                                     " than the device's bands go (" + Short(half) +
                                      " octaves each side of Fc; the device takes 0.05 to 3.00)");
             b.BandwidthCode = static_cast<int>(code);
         } else {
