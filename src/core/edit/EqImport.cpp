@@ -74,15 +74,15 @@ bool LeadingNumber(std::string_view token, double& value, std::string_view& rest
 // The body of a filter or Preamp line: tokens read left to right.
 class LineReader {
 public:
-    LineReader(std::string_view body) : Items(Tokens(body)) {}
+    explicit LineReader(std::string_view body) : Items(Tokens(body)) {}
 
     bool AtEnd() const { return At >= Items.size(); }
     std::string_view Next() { return AtEnd() ? std::string_view{} : Items[At++]; }
     std::string_view Peek() const { return AtEnd() ? std::string_view{} : Items[At]; }
 
     // A number with an optional unit, attached ("100Hz") or the next token
-    // ("100 Hz"); `scale` is the factor of the unit found. `units` lists
-    // {name, factor}; an empty list takes no unit.
+    // ("100 Hz"), scaled by the unit's factor; `units` lists {name, factor},
+    // an empty list takes no unit. `text` is the number as written, with the unit.
     bool Number(std::string_view key, std::initializer_list<std::pair<std::string_view, double>> units,
                 double& value, std::string& text, std::string& error) {
         const std::string_view token = Next();
