@@ -22,6 +22,7 @@ struct SimOptions {
     int DropAfter = -1;      // after answering this many frames, break the link in the middle of a reply
     bool DropByReset = true; // TCP: reset the connection rather than close it in order
     double ProgramChangeAfterS = -1;
+    bool CorruptStore = false; // every program stored keeps one byte other than sent
 };
 
 inline constexpr int SimDefaultSplitSize = 7;

@@ -67,6 +67,7 @@ bool CSimServer::Start(QString& error) {
     Device.SetSplitReplies(Options.SplitSize);
     Device.SetNoise(Options.Garbage);
     Device.SetSilentAfter(Options.SilentAfter);
+    Device.SetCorruptStore(Options.CorruptStore);
     if (!StartTcp(error) || !StartPty(error) || !StartUsb(error))
         return false;
     if (Options.ProgramChangeAfterS >= 0) {

@@ -28,6 +28,7 @@ TEST(SimOptionsTest, NumbersWithinTheirBoundsAreTaken) {
         {{"--program-change-after", "0.25"}, [](auto& o) { return o.ProgramChangeAfterS == 0.25; }},
         {{"--program-change-after", "86400"}, [](auto& o) { return o.ProgramChangeAfterS == 86400; }},
         {{"--usb-release", "1a2"}, [](auto& o) { return o.UsbRelease == 0x01A2; }},
+        {{"--corrupt-store"}, [](auto& o) { return o.CorruptStore; }},
     };
     for (const Taken& c : cases) {
         SimOptions options;

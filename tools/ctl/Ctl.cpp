@@ -11,11 +11,13 @@ const char* const CtlUsage =
     "  response FILE --channel CH [--program N] [--filter K]\n"
     "  info [--json]\n"
     "  read-all OUT.dia\n"
-    "  store FILE.dat --program N\n"
+    "  store FILE.dat --program N [--verify]\n"
     "  send-set FILE.dia\n"
     "  set CH PARAM VALUE...\n"
     "  monitor [--seconds S]           (S from 0 to 86400, e.g. 0.5; default 5)\n"
-    "  plot FILE [--program N] -o OUT.png [--size WxH]\n";
+    "  plot FILE [--program N] -o OUT.png [--size WxH]\n"
+    "  eq-import TEXT --channel CH --into FILE [--program N]\n"
+    "                                  (with a LINK instead of --into: to the device, live)\n";
 
 bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std::string& error) {
     std::size_t i = 0;
@@ -99,6 +101,8 @@ int RunCtl(const std::vector<std::string>& argv, CtlIo& io) {
         return RunDeviceCommand(options, io);
     if (IsPlotCommand(options.Command))
         return RunPlotCommand(options, io);
+    if (IsEqImportCommand(options.Command))
+        return RunEqImportCommand(options, io);
     io.Err += "qb760ctl: unknown command " + options.Command + "\n" + CtlUsage;
     return ExitUsage;
 }

@@ -57,6 +57,10 @@ bool IsDeviceCommand(const std::string& command);
 int RunPlotCommand(const CtlOptions& options, CtlIo& io);
 bool IsPlotCommand(const std::string& command);
 
+// eq-import: a measurement program's filter list into a channel's EQ bands.
+int RunEqImportCommand(const CtlOptions& options, CtlIo& io);
+bool IsEqImportCommand(const std::string& command);
+
 // Runs one whole command line; used by main and by the tests.
 int RunCtl(const std::vector<std::string>& argv, CtlIo& io);
 

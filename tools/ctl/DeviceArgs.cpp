@@ -53,6 +53,8 @@ bool ParseDeviceArgs(const std::vector<std::string>& args, DeviceArgs& out, std:
             }
             out.Seconds = s;
             ++i;
+        } else if (a == "--verify") {
+            out.Verify = true;
         } else if (a == "--reconnect-port") {
             if (!number(1, 65535, out.ReconnectPort))
                 return false;

@@ -14,6 +14,7 @@ struct DeviceArgs {
     double Seconds = 5; // monitor: finite, 0..MaxMonitorSeconds
     int ReconnectPort = -1;
     int TickMs = 0;
+    bool Verify = false; // store: read the program back and compare
 };
 
 inline constexpr double MaxMonitorSeconds = 24 * 3600;

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <memory>
 
+#include "Command.h"
 #include "CtlCommon.h"
 #include "DeviceArgs.h"
 #include "DeviceRun.h"
 #include "DeviceSet.h"
 #include "Frame.h"
 #include "SerialPorts.h"
+#include "StoreCheck.h"
 
 namespace {
 
@@ -51,6 +53,20 @@ void PrintInfo(DeviceRun& run, bool json, CtlIo& io) {
     io.Out += "current program: " + std::to_string(current) + "\n";
 }
 
+// store --verify: "verified", or one line per field the device holds otherwise.
+int ReportVerify(const std::vector<StoreDifference>& differences, int program, CtlIo& io) {
+    if (differences.empty()) {
+        io.Out += "verified\n";
+        return ExitOk;
+    }
+    for (const StoreDifference& d : differences)
+        io.Out += d.Channel + " " + d.Field + ": sent " + d.Sent + ", read " + d.Read + "\n";
+    io.Err += "qb760ctl: program " + std::to_string(program) +
+              " on the device differs from what was stored (" + std::to_string(differences.size()) +
+              (differences.size() == 1 ? " field" : " fields") + ")\n";
+    return ExitDevice;
+}
+
 int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
     DeviceTarget target;
     std::string error;
@@ -63,6 +79,9 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
         error = command + " wants " + form;
         return false;
     };
+
+    if (args.Verify && command != "store")
+        return Usage(io, "--verify goes with store");
 
     if (command == "info") {
         if (!wantPositional(0, "no arguments"))
@@ -86,7 +105,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
             [&] { return run.ProgramSetSaved() || run.FileFailed(); });
     }
     if (command == "store") {
-        if (!wantPositional(1, "FILE.dat --program N"))
+        if (!wantPositional(1, "FILE.dat --program N [--verify]"))
             return Usage(io, error);
         if (args.Program == 0)
             return Usage(io, "store wants --program N (1..6)");
@@ -97,17 +116,28 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
             return ExitFile;
         }
         DeviceRun run(target, options.Trace, io);
-        return run.Run(
+        const int program = args.Program - 1;
+        StoredProgramBytes sent;
+        const int status = run.Run(
             [&] {
                 // As after opening a program file in the windows: its fields
                 // replace the device image's in place, with no change mark (a
                 // mark would send them live to the program the device plays),
                 // then it goes to the device as the program asked for.
                 run.Sess().DeviceImage().AssignStored(image.Stored());
-                run.Sess().StoreProgramToDevice(args.Program - 1);
+                run.Sess().StoreProgramToDevice(program);
+                if (args.Verify) {
+                    sent = StoreBytes(run.Sess().DeviceImage(), program);
+                    run.Sess().ReadProgram(program);
+                }
                 return int{ExitOk};
             },
+            // The run ends once every frame queued, the read too, has its
+            // answer; a reply that never came shows in the comparison.
             {});
+        if (status != ExitOk || !args.Verify)
+            return status;
+        return ReportVerify(CompareStoredProgram(sent, run.Sess().Command().Decoder()), args.Program, io);
     }
     if (command == "send-set") {
         if (!wantPositional(1, "FILE.dia"))

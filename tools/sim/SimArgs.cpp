@@ -8,6 +8,7 @@
 const char* const SimUsage =
     "usage: qb760-sim [--tcp ADDR:PORT] [--reconnect-port P] [--pty] [--state FILE.dia] [--trace]\n"
     "                 [--delay-ms MS] [--split] [--garbage] [--silent-after N] [--program-change-after S]\n"
+    "                 [--corrupt-store]\n"
     "  --tcp ADDR:PORT         listen there (default 127.0.0.1:8899; port 0: any free port; --no-tcp: none)\n"
     "  --reconnect-port P      the reconnection port (default 1200; 0: any free port; -1: none)\n"
     "  --pty                   a pseudo-terminal as the serial port; its path is the first line printed\n"
@@ -23,7 +24,8 @@ const char* const SimUsage =
     "  --garbage               noise between replies (USB: in reports of its own and in the padding)\n"
     "  --silent-after N        stop answering after N frames\n"
     "  --drop-after N          after N frames, break the connection in the middle of the next reply\n"
-    "  --program-change-after S  switch to the next program after S seconds (decimals; at most 86400)\n";
+    "  --program-change-after S  switch to the next program after S seconds (decimals; at most 86400)\n"
+    "  --corrupt-store         keep one byte of every program stored other than sent (Out1's delay)\n";
 
 namespace {
 
@@ -140,6 +142,8 @@ bool ParseSimArgs(const QStringList& args, SimOptions& options, QString& error) 
         } else if (a == "--drop-after") {
             if (!number(0, MaxCount, options.DropAfter))
                 return false;
+        } else if (a == "--corrupt-store") {
+            options.CorruptStore = true;
         } else if (a == "--program-change-after") {
             if (!value(text))
                 return false;

@@ -137,6 +137,12 @@ void CReplyDecoder::ChannelReply() {
     const int channel = FrameBuffer[4];
     const int program = FrameBuffer[5];
     const ConstChannelBlock block(&FrameBuffer[ChannelBlockOffset], ChannelBlockSize);
+    if (channel < CAudio_Data::ChannelCount) {
+        ReceivedChannelBlock& raw = RawChannels[static_cast<std::size_t>(channel)];
+        raw.Type = type;
+        raw.Program = program;
+        std::copy(block.begin(), block.end(), raw.Bytes.begin());
+    }
     bool last = false;
     if (channel < CAudio_Data::InputCount()) {
         ApplyInputChannelBlock(Image.Input(channel), block, DeviceByteSource::Reply);
@@ -155,11 +161,30 @@ void CReplyDecoder::ChannelReply() {
     }
 }
 
+const ReceivedChannelBlock& CReplyDecoder::ReceivedChannel(int channel) const {
+    static const ReceivedChannelBlock none;
+    return channel >= 0 && channel < CAudio_Data::ChannelCount
+               ? RawChannels[static_cast<std::size_t>(channel)]
+               : none;
+}
+
+const std::array<std::uint8_t, NameTextLength>& CReplyDecoder::ReceivedName(int index) const {
+    static const std::array<std::uint8_t, NameTextLength> none{};
+    return index >= 0 && index < NameTableSize ? RawNames[static_cast<std::size_t>(index)] : none;
+}
+
+void CReplyDecoder::ForgetReceived() {
+    RawChannels = {};
+    RawNames = {};
+}
+
 void CReplyDecoder::NameReply() {
     const int index = FrameBuffer[5];
     const std::span<const std::uint8_t, NameTextLength> text(&FrameBuffer[PayloadOffset], NameTextLength);
-    if (index < NameTableSize)
+    if (index < NameTableSize) {
         Names[static_cast<std::size_t>(index)] = ReadName(text);
+        std::copy(text.begin(), text.end(), RawNames[static_cast<std::size_t>(index)].begin());
+    }
     AnswerHead();
     Done();
     if (index == 5 && Sink)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Audio_Data.h"
+#include "ChannelBlock.h"
 #include "Frame.h"
 
 // What the decoder needs from the owner of the outgoing queue, and what it
@@ -36,6 +37,14 @@ public:
     virtual void StatusArrived() = 0;
 };
 
+// A channel reply as it came, before any value was limited: what a store
+// check compares with what was sent.
+struct ReceivedChannelBlock {
+    int Type = 0;     // 0x53 or 0x57; 0: none yet
+    int Program = -1; // byte 5 as received
+    std::array<std::uint8_t, ChannelBlockSize> Bytes{};
+};
+
 // Frames the bytes that arrive on any link into replies and acts on them:
 // channel replies go into the receive image, names into the name table,
 // status values into their table; every value is limited to its code's range.
@@ -64,6 +73,12 @@ public:
     const std::array<int, StatusCount>& StatusValues() const { return Status; }
     CAudio_Data& ReceiveImage() { return Image; }
     const CAudio_Data& ReceiveImage() const { return Image; }
+    // The last channel reply of each channel number (0..5), and the last name
+    // reply of each index, as received.
+    const ReceivedChannelBlock& ReceivedChannel(int channel) const;
+    const std::array<std::uint8_t, NameTextLength>& ReceivedName(int index) const;
+    // Forgets both, so that only replies from now on count.
+    void ForgetReceived();
     int LastChannel() const { return LastChannelNumber; }
     void SetLastChannel(int channel) { LastChannelNumber = channel; }
 
@@ -92,6 +107,8 @@ private:
 
     CAudio_Data Image;
     std::array<std::string, NameTableSize> Names{};
+    std::array<ReceivedChannelBlock, CAudio_Data::ChannelCount> RawChannels{};
+    std::array<std::array<std::uint8_t, NameTextLength>, NameTableSize> RawNames{};
     std::array<int, StatusCount> Status{};
     int LastChannelNumber = DefaultLastChannel;
 };

@@ -118,6 +118,17 @@ void Session::ReadAllPrograms() {
     Host.SetLamp(LampColour::Green, true);
 }
 
+void Session::ReadProgram(int program) {
+    if (!LinkOpen || !ValidProgram(program))
+        return;
+    Cmd->Decoder().ForgetReceived();
+    CSendDataQueue& queue = Cmd->Queue();
+    queue.Append(CSendData(BuildNameRequest(program)));
+    for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
+        queue.Append(CSendData(BuildChannelRequest(program, c, TypeUpload), TypeUpload));
+    SingleRead = program;
+}
+
 void Session::StoreProgramToDevice(int program) {
     if (!LinkOpen || !ValidProgram(program))
         return;
@@ -217,10 +228,16 @@ void Session::ProgramArrived(int program) {
     if (!ValidProgram(program))
         return;
     CAudio_Data& image = ProgramSet[static_cast<std::size_t>(program)];
+    const bool single = program == SingleRead;
+    if (single) {
+        // Its own name came just before; read-all takes the names of the connect.
+        SingleRead = -1;
+        Names[static_cast<std::size_t>(program)] = Cmd->Decoder().NameTable(program);
+    }
     image.SetProgramName(Names[static_cast<std::size_t>(program)]);
     image.CopyChannelsFrom(Cmd->Decoder().ReceiveImage());
     Host.ProgramUploaded(program);
-    if (program != ProgramLast)
+    if (single || program != ProgramLast)
         return;
     const bool saved = Host.SaveProgramSet();
     if (!LinkOpen)
@@ -295,6 +312,7 @@ void Session::CloseLink() {
     if (!LinkOpen)
         return;
     LinkOpen = false;
+    SingleRead = -1;
     ReconnectPending = false;
     St.UsbBusy = false;
     UsbBusyTicks = 0;

@@ -90,6 +90,11 @@ public:
     void ReadAllPrograms();
     void StoreProgramToDevice(int program);
     void SendProgramSet();
+    // Reads one stored program back without changing what the device plays:
+    // its name, then its six channels by upload (a recall would switch the
+    // device to it). The program image fills as with read-all and the host
+    // hears ProgramUploaded; the decoder keeps the replies as received.
+    void ReadProgram(int program);
 
     CAudio_Data& DeviceImage() { return Device; }
     const CAudio_Data& DeviceImage() const { return Device; }
@@ -150,5 +155,6 @@ private:
     bool LinkOpen = false;
     bool ReconnectPending = false;
     int ProgressUpper = 0;
+    int SingleRead = -1; // the program ReadProgram is reading, or -1
     int UsbBusyTicks = 0;
 };

@@ -16,9 +16,6 @@ const std::vector<std::vector<std::uint8_t>> NoisePieces = {
     {0x53, 0x57, 0xA5},
 };
 
-ConstChannelBlock ChannelPayload(std::span<const std::uint8_t> payload) {
-    return payload.first<ChannelBlockSize>();
-}
 } // namespace
 
 CSimDevice::CSimDevice() {
@@ -201,10 +198,15 @@ void CSimDevice::ApplyParameter(int channel, int group, std::span<const std::uin
 
 void CSimDevice::ApplyStore(int channel, int program, std::span<const std::uint8_t> payload) {
     CAudio_Data& image = Program(program);
+    std::array<std::uint8_t, ChannelBlockSize> block{};
+    std::copy_n(payload.begin(), ChannelBlockSize, block.begin());
+    constexpr int FirstOutput = CAudio_Data::InputCount();
+    if (CorruptStore && channel == FirstOutput)
+        block[BasicBlockOffset + 2] ^= 0x01; // delay code 0..3799: 3799 is odd, so it stays in range
     if (channel < CAudio_Data::InputCount())
-        ApplyInputChannelBlock(image.Input(channel), ChannelPayload(payload), DeviceByteSource::Host);
+        ApplyInputChannelBlock(image.Input(channel), block, DeviceByteSource::Host);
     else
-        ApplyOutputChannelBlock(image.Output(channel - CAudio_Data::InputCount()), ChannelPayload(payload));
+        ApplyOutputChannelBlock(image.Output(channel - CAudio_Data::InputCount()), block);
     SettleCrossovers(image.Channel(channel));
 }
 

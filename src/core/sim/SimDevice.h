@@ -55,6 +55,10 @@ public:
     // From the next status reply on, `program` is current (as if recalled at
     // the front panel); negative: no change pending.
     void ChangeProgramAtNextStatus(int program) { PendingProgram = program; }
+    // Every program stored keeps one byte other than sent: the low bit of
+    // Out1's delay code (a change that stays within the code's range, so
+    // nothing on the way back can hide it). The store is acknowledged as usual.
+    void SetCorruptStore(bool on) { CorruptStore = on; }
 
     // Every well-framed frame received, answered or not, in order.
     const std::vector<FrameBytes>& ReceivedFrames() const { return Received; }
@@ -94,6 +98,7 @@ private:
     int NoiseCounter = 0;
     int AnswersLeft = -1;
     int PendingProgram = -1;
+    bool CorruptStore = false;
 
     std::vector<FrameBytes> Received;
     int Rejected = 0;

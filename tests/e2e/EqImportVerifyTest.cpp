@@ -1,0 +1,106 @@
+// eq-import to a device live, and store --verify against a device that
+// stores faithfully and one that keeps a byte other than sent; over TCP.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "E2eRig.h"
+#include "EqImport.h"
+#include "FrameBuilders.h"
+
+namespace {
+
+TEST(StoreVerify, SaysVerifiedOnlyWhenTheDeviceHoldsWhatWasStored) {
+    for (const bool corrupt : {false, true}) {
+        SCOPED_TRACE(corrupt ? "corrupting device" : "faithful device");
+        SimOptions options = InProcessSim::Options();
+        options.CorruptStore = corrupt;
+        InProcessSim sim(options);
+        const CAudio_Data image = DistinctPrograms()[3];
+        const std::string file = sim.Path("p.dat");
+        ASSERT_TRUE(SaveProgramFile(file, image).Ok);
+        ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+        CtlIo io;
+        const int status =
+            sim.Ctl(Way::Tcp, {"store", file, "--program", "5", "--verify", "--tick-ms", "10"}, io);
+        sim.Stop();
+        if (corrupt) {
+            EXPECT_EQ(status, ExitDevice);
+            EXPECT_EQ(io.Out, "Out1 delay: sent 0, read 1\n");
+            EXPECT_EQ(io.Err, "qb760ctl: program 5 on the device differs from what was stored (1 field)\n");
+        } else {
+            EXPECT_EQ(status, ExitOk) << io.Err;
+            EXPECT_EQ(io.Out, "verified\n");
+            EXPECT_EQ(io.Err, "");
+            EXPECT_EQ(Encoded(sim.Device.Program(4)), Encoded(image));
+        }
+        // The read came after the store and switched nothing: the name, then
+        // the six channels by upload.
+        const auto& frames = sim.Device.ReceivedFrames();
+        const auto store = std::find(frames.begin(), frames.end(), BuildProgramNameFrame(image, 4));
+        ASSERT_NE(store, frames.end());
+        std::vector<FrameBytes> after;
+        for (auto f = store + 1; f != frames.end(); ++f)
+            if ((*f)[3] != TypeStatus && (*f)[3] != TypeStore)
+                after.push_back(*f);
+        std::vector<FrameBytes> read{BuildNameRequest(4)};
+        for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
+            read.push_back(BuildChannelRequest(4, c, TypeUpload));
+        EXPECT_EQ(after, read);
+        EXPECT_EQ(sim.Device.CurrentProgram(), 0);
+    }
+}
+
+const char* const List = "Filter Settings file\n"
+                         "Filter  1: ON  PK       Fc   63.0 Hz  Gain  -5.0 dB  Q  4.00\n"
+                         "Filter  2: ON  HS       Fc   8000 Hz  Gain  -2.0 dB\n"
+                         "Filter  3: ON  PK       Fc   1234 Hz  Gain   2.5 dB  BW Oct 0.40\n"
+                         "Preamp: -3.5 dB\n";
+
+TEST(EqImportLive, TheDevicePlaysTheBandsTheFileWouldHold) {
+    InProcessSim sim;
+    // Bands that the import must flatten.
+    for (int k = 0; k < CEQ::BandCount; ++k)
+        sim.Device.Program(0).Output(2).Eq().Filter(k).SetGainCode(320 + k);
+    sim.Device.Program(0).ClearAllMarks();
+    const CAudio_Data before = sim.Device.Program(0);
+    std::ofstream(sim.Path("eq.txt")) << List;
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    CtlIo io;
+    ASSERT_EQ(
+        sim.Ctl(Way::Tcp, {"eq-import", sim.Path("eq.txt"), "--channel", "Out3", "--tick-ms", "10"}, io),
+        ExitOk)
+        << io.Err;
+    sim.Stop();
+
+    CAudio_Data expected = before;
+    EqImport import;
+    std::string error;
+    ASSERT_TRUE(ReadEqImport(List, false, import, error)) << error;
+    ApplyEqImport(expected, AppState{}, 4, import);
+    EXPECT_EQ(Settled(sim.Device.Program(0)), Settled(expected));
+    EXPECT_EQ(io.Out, [&] {
+        std::string lines;
+        for (const std::string& line : EqImportReport(import, expected.Output(2)))
+            lines += line + "\n";
+        return lines;
+    }());
+}
+
+TEST(EqImportLive, ARefusedListReachesNoDevice) {
+    InProcessSim sim;
+    std::ofstream(sim.Path("eq.txt")) << List;
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    CtlIo io;
+    // An input takes no shelf: refused whole, before connecting.
+    EXPECT_EQ(sim.Ctl(Way::Tcp, {"eq-import", sim.Path("eq.txt"), "--channel", "CHB", "--tick-ms", "10"}, io),
+              ExitUsage);
+    EXPECT_NE(io.Err.find(": line 3: inputs have peaking bands only"), std::string::npos) << io.Err;
+    EXPECT_EQ(io.Out, "");
+    sim.Stop();
+    EXPECT_EQ(sim.ConnectionsOnTcpPort, 0);
+    EXPECT_TRUE(sim.Device.ReceivedFrames().empty());
+}
+
+} // namespace

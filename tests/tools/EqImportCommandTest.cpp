@@ -1,0 +1,150 @@
+// qb760ctl eq-import into program files, run in-process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CtlCommon.h"
+#include "EqImport.h"
+#include "ProgramFiles.h"
+
+namespace {
+
+const char* const List = "Filter Settings file\n"
+                         "Equaliser: Generic\n"
+                         "Filter  1: ON  PK       Fc   63.0 Hz  Gain  -5.0 dB  Q  4.00\n"
+                         "Filter  2: ON  None\n"
+                         "Filter  3: ON  LS       Fc     90 Hz  Gain   3.0 dB\n"
+                         "Filter  4: ON  PK       Fc   2500 Hz  Gain  -2.5 dB  BW Oct 0.50\n"
+                         "Preamp: -4.5 dB\n";
+
+class EqImportCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = std::filesystem::temp_directory_path() /
+              (std::string("qb760-eq-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(Dir);
+        std::filesystem::create_directories(Dir);
+        std::ofstream(Path("eq.txt")) << List;
+    }
+    void TearDown() override { std::filesystem::remove_all(Dir); }
+
+    std::string Path(const std::string& name) const { return (Dir / name).string(); }
+    int Run(std::vector<std::string> args) {
+        Io = {};
+        return RunCtl(args, Io);
+    }
+    std::vector<std::uint8_t> Bytes(const std::string& name) {
+        std::vector<std::uint8_t> b;
+        EXPECT_TRUE(ReadWholeFile(Path(name), b).Ok);
+        return b;
+    }
+    // A program set whose programs differ, so a write to the wrong one shows.
+    static ProgramImages Set() {
+        ProgramImages set;
+        for (int p = 0; p < ProgramCount; ++p) {
+            set[static_cast<std::size_t>(p)].SetProgramName("P" + std::to_string(p + 1));
+            set[static_cast<std::size_t>(p)].Output(1).SetGain(300 + p);
+            set[static_cast<std::size_t>(p)].Output(1).Eq().Filter(5).SetGainCode(330);
+        }
+        return set;
+    }
+
+    std::filesystem::path Dir;
+    CtlIo Io;
+};
+
+TEST_F(EqImportCommand, WritesOneChannelOfTheProgramAskedForAndSaysWhatItHolds) {
+    ASSERT_TRUE(SaveProgramSetFile(Path("set.dia"), Set()).Ok);
+    ASSERT_EQ(
+        Run({"eq-import", Path("eq.txt"), "--channel", "out2", "--into", Path("set.dia"), "--program", "4"}),
+        ExitOk)
+        << Io.Err;
+    EXPECT_EQ(Io.Err, "");
+    EXPECT_EQ(Io.Out.substr(0, Io.Out.find("max deviation")),
+              "band 1: PK Fc 63.0 Hz Gain -5.0 dB Q 4.00 -> PEQ 63 Hz -5.0 dB bw 0.18\n"
+              "band 2: LS Fc 90 Hz Gain 3.0 dB -> Lo 90 Hz 3.0 dB slope 12\n"
+              "band 3: PK Fc 2500 Hz Gain -2.5 dB BW Oct 0.50 -> PEQ 2500 Hz -2.5 dB bw 0.25\n"
+              "band 4: not in the list -> flat, bypassed\n"
+              "band 5: not in the list -> flat, bypassed\n"
+              "band 6: not in the list -> flat, bypassed\n"
+              "gain: Preamp -4.5 dB -> -4.5 dB\n");
+    EXPECT_TRUE(Io.Out.ends_with(" dB\n"));
+
+    ProgramImages read;
+    ASSERT_TRUE(LoadProgramSetFile(Path("set.dia"), read).Ok);
+    const ProgramImages before = Set();
+    for (int p = 0; p < ProgramCount; ++p) {
+        if (p != 3) {
+            EXPECT_EQ(read[static_cast<std::size_t>(p)].Stored(),
+                      before[static_cast<std::size_t>(p)].Stored())
+                << p;
+        }
+    }
+    const CAudio_OutData& out = read[3].Output(1);
+    EXPECT_EQ(out.Gain(), 355);
+    EXPECT_EQ(out.Eq().Filter(1).Type(), CFilter::LowShelf);
+    EXPECT_EQ(out.Eq().Filter(2).BandwidthCode(), 20);
+    EXPECT_EQ(out.Eq().Filter(5).Bypass(), 1);
+    // Nothing else of the program moved.
+    CAudio_Data expected = before[3];
+    EqImport import;
+    std::string error;
+    ASSERT_TRUE(ReadEqImport(List, false, import, error)) << error;
+    ApplyEqImport(expected, AppState{}, 3, import);
+    EXPECT_EQ(read[3].Stored(), expected.Stored());
+
+    // A program file takes no --program.
+    ASSERT_TRUE(SaveProgramFile(Path("one.dat"), before[0]).Ok);
+    ASSERT_EQ(Run({"eq-import", Path("eq.txt"), "--channel", "CHA", "--into", Path("one.dat")}), ExitUsage);
+    EXPECT_NE(Io.Err.find("line 5: inputs have peaking bands only"), std::string::npos) << Io.Err;
+    ASSERT_EQ(Run({"eq-import", Path("eq.txt"), "--channel", "Out4", "--into", Path("one.dat")}), ExitOk)
+        << Io.Err;
+    CAudio_Data one;
+    ASSERT_TRUE(LoadProgramFile(Path("one.dat"), one).Ok);
+    EXPECT_EQ(one.Output(3).Eq().Filter(0).Freq(), 63);
+}
+
+TEST_F(EqImportCommand, RefusalsLeaveTheFileAsItWas) {
+    ASSERT_TRUE(SaveProgramSetFile(Path("set.dia"), Set()).Ok);
+    ASSERT_TRUE(SaveProgramFile(Path("one.dat"), Set()[2]).Ok);
+    std::ofstream(Path("bad.txt")) << "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter 2: ON HP Fc 30 Hz\n";
+    const auto set = Bytes("set.dia");
+    const auto one = Bytes("one.dat");
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Says;
+    } cases[] = {
+        {{"eq-import", Path("bad.txt"), "--channel", "Out1", "--into", Path("set.dia"), "--program", "1"},
+         ExitUsage,
+         "qb760ctl: " + Path("bad.txt") + ": line 2: unknown filter type HP: Filter 2: ON HP Fc 30 Hz\n"},
+        {{"eq-import", Path("eq.txt"), "--channel", "Out1", "--into", Path("set.dia")},
+         ExitUsage,
+         "give --program N"},
+        {{"eq-import", Path("eq.txt"), "--channel", "Out1", "--into", Path("one.dat"), "--program", "2"},
+         ExitUsage,
+         "--program applies to program-set files"},
+        {{"eq-import", Path("eq.txt"), "--channel", "Out9", "--into", Path("one.dat")},
+         ExitUsage,
+         "no channel Out9"},
+        {{"eq-import", Path("eq.txt"), "--into", Path("one.dat")}, ExitUsage, "eq-import wants"},
+        {{"eq-import", Path("missing.txt"), "--channel", "Out1", "--into", Path("one.dat")},
+         ExitFile,
+         "cannot open"},
+        {{"eq-import", Path("eq.txt"), "--channel", "Out1", "--into", Path("eq.txt")}, ExitFile, "neither"},
+        {{"--tcp", "127.0.0.1:1", "eq-import", Path("eq.txt"), "--channel", "Out1", "--into",
+          Path("one.dat")},
+         ExitUsage,
+         "not both"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.Args), c.Status) << c.Args[1];
+        EXPECT_NE(Io.Err.find(c.Says), std::string::npos) << Io.Err;
+        EXPECT_EQ(Io.Out, "");
+        EXPECT_EQ(Bytes("set.dia"), set);
+        EXPECT_EQ(Bytes("one.dat"), one);
+    }
+}
+
+} // namespace

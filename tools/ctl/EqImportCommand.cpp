@@ -1,0 +1,194 @@
+// eq-import: a measurement program's filter list into one channel's six EQ
+// bands, written into a program file or sent to a device live.
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+#include "CtlCommon.h"
+#include "DeviceArgs.h"
+#include "DeviceRun.h"
+#include "DeviceSet.h"
+#include "EqImport.h"
+#include "ProgramFiles.h"
+
+namespace {
+
+// Filter lists are a few hundred bytes; anything this long is not one.
+constexpr std::size_t MaxListBytes = 1 << 20;
+
+struct EqImportArgs {
+    std::string Text;    // the filter list; "-" reads standard input
+    std::string Channel; // as typed
+    std::string Into;    // empty: live, to the device
+};
+
+int Usage(CtlIo& io, const std::string& error) {
+    io.Err += "qb760ctl: " + error + "\n";
+    return ExitUsage;
+}
+
+// Takes eq-import's own options out of `args`; the rest (--program, link
+// settings) is read as for the other device commands.
+bool TakeOwnArgs(std::vector<std::string>& args, EqImportArgs& out, std::string& error) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--channel" || a == "--into") {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            std::string& slot = a == "--channel" ? out.Channel : out.Into;
+            if (!slot.empty()) {
+                error = a + " given twice";
+                return false;
+            }
+            slot = args[++i];
+            if (slot.empty()) {
+                error = a + " needs a value";
+                return false;
+            }
+        } else {
+            rest.push_back(a);
+        }
+    }
+    args = std::move(rest);
+    return true;
+}
+
+bool ReadList(const std::string& path, std::string& text, CtlIo& io) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file) {
+            io.Err += "qb760ctl: cannot open " + path + "\n";
+            return false;
+        }
+        in = &file;
+    }
+    text.clear();
+    char buffer[4096];
+    while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in->gcount()));
+        if (text.size() > MaxListBytes) {
+            io.Err += "qb760ctl: " + path + " is too long for a filter list\n";
+            return false;
+        }
+    }
+    if (in->bad()) {
+        io.Err += "qb760ctl: cannot read " + path + "\n";
+        return false;
+    }
+    return true;
+}
+
+void Report(const EqImport& import, const CAudio_Channel& channel, CtlIo& io) {
+    for (const std::string& line : EqImportReport(import, channel))
+        io.Out += line + "\n";
+}
+
+// Program N of a program-set file, or the program file itself; written whole
+// to a temporary file that replaces FILE only when complete.
+int IntoFile(const EqImportArgs& a, int program, int channel, const EqImport& import, CtlIo& io) {
+    std::vector<std::uint8_t> bytes;
+    const FileResult read = ReadWholeFile(a.Into, bytes);
+    if (!read.Ok) {
+        io.Err += "qb760ctl: " + read.Error + "\n";
+        return ExitFile;
+    }
+    ProgramSetStored set{};
+    ImageStored one;
+    const FileResult single = DecodeProgram(bytes, one);
+    const bool isSet = !single.Ok && DecodeProgramSet(bytes, set).Ok;
+    if (!single.Ok && !isSet) {
+        io.Err += "qb760ctl: " + a.Into +
+                  " is neither a program file nor a program-set file: " + single.Error + "\n";
+        return ExitFile;
+    }
+    if (isSet && program == 0)
+        return Usage(io, a.Into + " holds six programs: give --program N (1..6)");
+    if (!isSet && program != 0)
+        return Usage(io, a.Into + " holds one program; --program applies to program-set files");
+
+    ImageStored& target = isSet ? set[static_cast<std::size_t>(program - 1)] : one;
+    CAudio_Data image;
+    image.AssignStored(target);
+    ApplyEqImport(image, AppState{}, channel, import);
+    target = image.Stored();
+    const FileResult written =
+        WriteFileAtomically(a.Into, isSet ? EncodeProgramSet(set) : EncodeProgram(one));
+    if (!written.Ok) {
+        io.Err += "qb760ctl: " + written.Error + "\n";
+        return ExitFile;
+    }
+    Report(import, image.Channel(channel), io);
+    return ExitOk;
+}
+
+// The bands go to the device as edits of the image it is showing, as `set`
+// sends its changes; the list was checked whole before connecting, so
+// nothing can stop it half-way.
+int Live(const CtlOptions& options, const DeviceArgs& args, int channel, const EqImport& import, CtlIo& io) {
+    DeviceTarget target;
+    std::string error;
+    if (!MakeTarget(options, args, target, error))
+        return Usage(io, error);
+    std::unique_ptr<QCoreApplication> app;
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "qb760ctl";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    DeviceRun run(target, options.Trace, io);
+    const int status = run.Run(
+        [&] {
+            ApplyEqImport(run.Sess().DeviceImage(), run.State(), channel, import);
+            return int{ExitOk};
+        },
+        {});
+    if (status == ExitOk)
+        Report(import, run.Sess().DeviceImage().Channel(channel), io);
+    return status;
+}
+
+} // namespace
+
+bool IsEqImportCommand(const std::string& command) {
+    return command == "eq-import";
+}
+
+int RunEqImportCommand(const CtlOptions& options, CtlIo& io) {
+    const char* const form = "eq-import TEXT --channel CH (--into FILE [--program N] | with a LINK)";
+    std::vector<std::string> rest = options.Args;
+    EqImportArgs a;
+    DeviceArgs args;
+    std::string error;
+    if (!TakeOwnArgs(rest, a, error) || !ParseDeviceArgs(rest, args, error))
+        return Usage(io, error);
+    if (args.Positional.size() != 1 || a.Channel.empty())
+        return Usage(io, std::string("eq-import wants ") + form);
+    a.Text = args.Positional[0];
+    const int channel = ChannelNumberOf(a.Channel);
+    if (channel < 0)
+        return Usage(io, "no channel " + a.Channel + " (CHA, CHB, Out1 .. Out4)");
+    const bool link = !options.Tcp.empty() || !options.Serial.empty() || options.Usb || options.Demo;
+    if (link == !a.Into.empty())
+        return Usage(io, a.Into.empty() ? "eq-import wants --into FILE or a LINK"
+                                        : "eq-import takes --into FILE or a LINK, not both");
+    if (link && args.Program != 0)
+        return Usage(io, "--program goes with --into FILE");
+
+    std::string text;
+    if (!ReadList(a.Text, text, io))
+        return ExitFile;
+    EqImport import;
+    if (!ReadEqImport(text, channel < CAudio_Data::InputCount(), import, error))
+        return Usage(io, a.Text + ": " + error);
+    return link ? Live(options, args, channel, import, io) : IntoFile(a, args.Program, channel, import, io);
+}
