@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ChannelEdit.h"
+#include "EditHistory.h"
 
 // The edit layer as the windows use it: one object over the device image and
 // the link flags, through which every strip, page, graph drag and channel copy
@@ -28,17 +29,41 @@ public:
     }
     EditResult Link(int pair, bool on) { return Told(SetLink(Img, Links, pair, on)); }
 
-    // Called after every edit that changed something.
+    // Called after every edit that changed something, and after an undo or
+    // a redo with the step it replayed.
     void SetListener(Listener listener) { Listen = std::move(listener); }
+
+    // Undo and redo through the setters, so the device follows. False when
+    // there is nothing to take back or apply again, or a group is open.
+    bool Undo() { return Replayed(History.Undo(), true); }
+    bool Redo() { return Replayed(History.Redo(), false); }
+    // Edits between these form one step (a drag, an arrow held down).
+    void BeginGroup() { History.BeginGroup(); }
+    void EndGroup() { History.EndGroup(); }
+    // The image was replaced as a whole: a new history starts.
+    void ResetHistory() { History.Clear(); }
+    const EditHistory& Steps() const { return History; }
 
 private:
     EditResult Told(EditResult r) {
-        if (!r.Step.Empty() && Listen)
+        if (r.Step.Empty())
+            return r;
+        History.Record(r.Step);
+        if (Listen)
             Listen(r.Step);
         return r;
+    }
+    bool Replayed(const EditStep* step, bool undo) {
+        if (!step)
+            return false;
+        Replay(Img, *step, undo);
+        if (Listen)
+            Listen(*step);
+        return true;
     }
 
     CAudio_Data& Img;
     AppState& Links;
     Listener Listen;
+    EditHistory History;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ChannelEdit.h"
+#include "ChannelEditor.h"
 
 namespace {
 
@@ -280,6 +281,65 @@ TEST(ParamTable, SetWordsFindTheirParameters) {
     EXPECT_EQ(ChannelNames::Find("out3"), 4);
     EXPECT_EQ(ChannelNames::Find("Out5"), -1);
     EXPECT_STREQ(ChannelNames::Of(1), "CHB");
+}
+
+} // namespace
+
+namespace {
+
+// Undo and redo through the editor, one step per action and per group.
+TEST(EditHistory, StepsGroupsAndTheirLimits) {
+    CAudio_Data image;
+    AppState links;
+    ChannelEditor editor(image, links);
+    int told = 0;
+    editor.SetListener([&](const EditStep&) { ++told; });
+
+    editor.Apply({2, Param::Gain, 0}, 370);
+    // A drag: many band edits, one step.
+    editor.BeginGroup();
+    for (int f = 1000; f <= 1100; f += 10)
+        editor.Apply({2, Param::BandFreq, 1}, f);
+    editor.Apply({2, Param::BandGain, 1}, 250);
+    editor.EndGroup();
+    EXPECT_EQ(editor.Steps().Size(), 2u);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(image.Output(0).Eq().Filter(1).Freq(), 20);
+    EXPECT_EQ(image.Output(0).Eq().Filter(1).GainCode(), 300);
+    EXPECT_EQ(image.Output(0).Eq().Filter(1).Bypass(), 1);
+    EXPECT_EQ(image.Output(0).Gain(), 370);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(image.Output(0).Gain(), 400);
+    EXPECT_FALSE(editor.Undo());
+    ASSERT_TRUE(editor.Redo());
+    ASSERT_TRUE(editor.Redo());
+    EXPECT_EQ(image.Output(0).Eq().Filter(1).Freq(), 1100);
+    EXPECT_EQ(image.Output(0).Eq().Filter(1).GainCode(), 250);
+    EXPECT_FALSE(editor.Redo());
+
+    // A new edit after an undo drops the redo.
+    ASSERT_TRUE(editor.Undo());
+    editor.Apply({0, Param::Delay, 0}, 5);
+    EXPECT_FALSE(editor.Redo());
+    // A drag that ends where it began is no step.
+    const std::size_t before = editor.Steps().Size();
+    editor.BeginGroup();
+    editor.Apply({0, Param::Delay, 0}, 6);
+    editor.Apply({0, Param::Delay, 0}, 5);
+    editor.EndGroup();
+    EXPECT_EQ(editor.Steps().Size(), before);
+    // Refused edits and edits of the value held are no steps either.
+    editor.Apply({0, Param::Gain, 0}, 9999);
+    editor.Apply({2, Param::Source, 0}, 0);
+    EXPECT_EQ(editor.Steps().Size(), before);
+
+    // At most 1000 steps are kept.
+    for (int i = 0; i < 1100; ++i)
+        editor.Apply({0, Param::Delay, 0}, i % 2 ? 10 : 11);
+    EXPECT_EQ(editor.Steps().Size(), EditHistory::MaxSteps);
+    editor.ResetHistory();
+    EXPECT_FALSE(editor.Undo());
+    EXPECT_GT(told, 0);
 }
 
 } // namespace
