@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "ChCopy.h"
 #include "ColourButton.h"
@@ -37,6 +38,8 @@ CCorvanView::CCorvanView(AppState& state, CCorvanDoc& doc, DriverSettings driver
     setFont(FormFont());
     BuildForm();
     Edits.SetListener([this](const EditStep& step) { Edited(step); });
+    InstallUndoKeys(
+        this, [this] { Undo(); }, [this] { Redo(); });
     Progress = new CDownUpFileDlg(this);
     Notice = new CSuccesUpDownDlg(this);
 }
@@ -254,6 +257,8 @@ QString CCorvanView::MusicFolderFailed(const QString& directory) {
 }
 
 void CCorvanView::RefreshStrips() {
+    // The image was replaced as a whole: what was done before cannot be undone on it.
+    Edits.ResetHistory();
     CAudio_Data& d = Doc.Device();
     for (int i = 0; i < CAudio_Data::InputCount(); ++i) {
         CAudio_InData& in = d.Input(i);
@@ -306,14 +311,14 @@ void CCorvanView::OpenEditor(bool isInput, int channel, int page) {
         // At most one editor is visible: a new input request drops the output editor.
         DropOutputEditor();
         if (!InEditor)
-            InEditor = new CInPutDlg(Edit, Edits, *GraphCtl, this);
+            WatchEditor(InEditor = new CInPutDlg(Edit, Edits, *GraphCtl, this));
         InEditor->Refresh();
         InEditor->show();
     } else {
         if (InEditor)
             InEditor->hide();
         if (!OutEditor) {
-            OutEditor = new COutPutDlg(Edit, Edits, *GraphCtl, this);
+            WatchEditor(OutEditor = new COutPutDlg(Edit, Edits, *GraphCtl, this));
             // Its close box drops it; the next request builds a new one.
             connect(OutEditor, &EditorWindow::ClosedByUser, this, &CCorvanView::DropOutputEditor);
         }
@@ -321,6 +326,29 @@ void CCorvanView::OpenEditor(bool isInput, int channel, int page) {
         OutEditor->show();
     }
     emit EditorRequested(isInput, channel, page);
+}
+
+void CCorvanView::WatchEditor(EditorWindow* editor) {
+    InstallUndoKeys(
+        editor, [this] { Undo(); }, [this] { Redo(); });
+}
+
+void CCorvanView::Undo() {
+    if (Edits.Undo())
+        RefreshVisibleEditor();
+}
+
+void CCorvanView::Redo() {
+    if (Edits.Redo())
+        RefreshVisibleEditor();
+}
+
+// The page shown takes its values from the image again.
+void CCorvanView::RefreshVisibleEditor() {
+    if (OutEditor && OutEditor->isVisible())
+        OutEditor->Refresh();
+    else if (InEditor && InEditor->isVisible())
+        InEditor->Refresh();
 }
 
 void CCorvanView::DropOutputEditor() {

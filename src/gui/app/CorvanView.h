@@ -57,6 +57,10 @@ public:
     void CopyChannel(int source, int target, bool isInput);
     // Runs the channel copy dialog (modal).
     void RunChannelCopy();
+    // Takes back the last edit, or applies again the last one taken back;
+    // the device is sent what changed and every view shows it.
+    void Undo();
+    void Redo();
     void OnConnectButton();
 
     Session& GetSession() { return Sess; }
@@ -127,6 +131,8 @@ private:
     QPushButton* Button(const QString& text, const QString& name, const QRect& place);
 
     void DropOutputEditor();
+    void WatchEditor(EditorWindow* editor);
+    void RefreshVisibleEditor();
     void TogglePolarity(int out);
     void ToggleMute(int out);
     void SourceClicked(int out, bool aClicked);

@@ -41,9 +41,14 @@ protected:
     // Enter and Esc move the focus to the page, so the box being edited
     // commits; no key closes the window or presses a button.
     void keyPressEvent(QKeyEvent* event) override;
+    // An arrow or a scroll bar held down is one step of the edit history,
+    // from the press to the last change its release brings.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const EditRequest* Request = nullptr;
     ChannelEditor* Edits = nullptr;
     CFStatic* GraphCtl = nullptr;
+    bool Watching = false;
+    bool Holding = false;
 };

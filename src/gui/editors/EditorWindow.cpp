@@ -1,6 +1,7 @@
 #include "EditorWindow.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QTabWidget>
 
 #include "DelayDlg.h"
@@ -37,6 +38,17 @@ const std::array<Spec, EditorWindow::PageCount> OutputSpecs = {{
 }};
 
 } // namespace
+
+void InstallUndoKeys(QWidget* window, std::function<void()> undo, std::function<void()> redo) {
+    const auto add = [window](QKeyCombination key, const std::function<void()>& run) {
+        auto* shortcut = new QShortcut(QKeySequence(key), window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, run);
+    };
+    add(Qt::CTRL | Qt::Key_Z, undo);
+    add(Qt::CTRL | Qt::SHIFT | Qt::Key_Z, redo);
+    add(Qt::CTRL | Qt::Key_Y, redo);
+}
 
 EditorWindow::EditorWindow(bool isInput, const std::array<PageSpec, PageCount>& specs, EditRequest& request,
                            ChannelEditor& editor, CFStatic& graph, QWidget* owner)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include <QWidget>
@@ -11,6 +12,10 @@
 class CEQDlg;
 class CXOverDlg;
 class QTabWidget;
+
+// Ctrl+Z takes back the last edit, Ctrl+Shift+Z and Ctrl+Y apply it again,
+// in the given window (a box being typed in keeps its own text undo).
+void InstallUndoKeys(QWidget* window, std::function<void()> undo, std::function<void()> redo);
 
 // A modeless tool window with one tab per page, editing the channel the
 // view's edit request names. While a page is shown the graph is in the mode

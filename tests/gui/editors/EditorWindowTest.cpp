@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,16 @@ protected:
         box->selectAll();
         QTest::keyClicks(box, QString::fromLatin1(text));
         QTest::keyClick(box, Qt::Key_Return);
+    }
+    // The window's shortcut for a key, as the key press would trigger it.
+    static void Key(QWidget* window, QKeyCombination key) {
+        for (QShortcut* s : window->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
+            if (s->key() == QKeySequence(key) && s->context() == Qt::WindowShortcut) {
+                emit s->activated();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no shortcut for " << qPrintable(QKeySequence(key).toString());
     }
     const CFilter& OutFilter(int out, int f) { return Doc.Device().Output(out).Eq().Filter(f); }
 
@@ -277,6 +288,66 @@ TEST_F(EditorWindowTest, ChannelCopyCopiesWithBothOkButtonsAndStaysOpen) {
     EXPECT_EQ(Doc.Device().Output(1).Delay(), 77);
     EXPECT_EQ(Doc.Device().Output(1).Name(), "Keep");
     EXPECT_EQ(Btn(QStringLiteral("pol_Out2"))->text(), QStringLiteral("POL-"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorWindowTest, UndoAndRedoInTheEditorAndTheMainWindow) {
+    Click(Btn(QStringLiteral("linkOut12")));
+    Strip("eq_", "Out1");
+    const CEQDlg::Band& b = OutEq()->Controls(3);
+    Type(b.Gain, "-6");
+    Type(b.Freq, "500");
+    ASSERT_EQ(OutFilter(0, 3).Freq(), 500);
+    ASSERT_EQ(OutFilter(1, 3).GainCode(), 240);
+    Doc.Device().ClearAllMarks();
+    // Ctrl+Z in the editor: the frequency goes back on both linked outputs,
+    // the box shows it and the bands are marked for the device.
+    Key(View.OutputEditor(), Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(OutFilter(0, 3).Freq(), 20);
+    EXPECT_EQ(OutFilter(1, 3).Freq(), 20);
+    EXPECT_EQ(b.Freq->text(), QStringLiteral("20"));
+    EXPECT_TRUE(OutFilter(0, 3).Dirty());
+    EXPECT_TRUE(OutFilter(1, 3).Dirty());
+    // Ctrl+Z in the main window takes back the gain; Ctrl+Y brings it back.
+    Key(&View, Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(OutFilter(0, 3).GainCode(), 300);
+    EXPECT_EQ(OutFilter(0, 3).Bypass(), 1);
+    Key(&View, Qt::CTRL | Qt::Key_Y);
+    EXPECT_EQ(OutFilter(0, 3).GainCode(), 240);
+    Key(View.OutputEditor(), Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    EXPECT_EQ(OutFilter(0, 3).Freq(), 500);
+    EXPECT_EQ(b.Freq->text(), QStringLiteral("500"));
+    // A strip's polarity is one step too.
+    Click(Btn(QStringLiteral("pol_Out3")));
+    Key(&View, Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(Doc.Device().Output(2).Polarity(), 0);
+    EXPECT_EQ(Btn(QStringLiteral("pol_Out3"))->text(), QStringLiteral("POL+"));
+}
+
+TEST_F(EditorWindowTest, AnArrowHeldDownIsOneStep) {
+    Strip("eq_", "Out2");
+    const CEQDlg::Band& b = OutEq()->Controls(0);
+    CNumSpin* spin = b.GainSpin;
+    spin->SetRepeatInterval(24 * 3600 * 1000); // the test stands in for the throttle's timer
+    const QPoint up(spin->width() / 2, spin->height() / 4);
+    QTest::mousePress(spin, Qt::LeftButton, {}, up);
+    for (int i = 0; i < 3; ++i) {
+        spin->AutoRepeatTick();
+        spin->AutoRepeatTick();
+        spin->ThrottleTick(); // the owner hears a change, the device is sent it
+    }
+    spin->AutoRepeatTick();
+    QTest::mouseRelease(spin, Qt::LeftButton, {}, up);
+    QTest::qWait(0);
+    const int held = OutFilter(1, 0).GainCode();
+    ASSERT_GT(held, 300);
+    View.Undo();
+    EXPECT_EQ(OutFilter(1, 0).GainCode(), 300);
+    View.Redo();
+    EXPECT_EQ(OutFilter(1, 0).GainCode(), held);
 }
 
 } // namespace
