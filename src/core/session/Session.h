@@ -123,6 +123,7 @@ private:
     void TimedOut();
 
     // Workflow (Session.cpp).
+    void RestartQueuedFrames();
     void RequestDeviceNames();
     void HandlePosted();
     void NamesRead();
