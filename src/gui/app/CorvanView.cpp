@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ChCopy.h"
 #include "ColourButton.h"
 #include "Command.h"
 #include "CorvanDoc.h"
@@ -14,6 +15,7 @@
 #include "DialogUnits.h"
 #include "DownUpFileDlg.h"
 #include "DynamicLED.h"
+#include "EditorWindow.h"
 #include "FStatic.h"
 #include "FormFont.h"
 #include "FrameBuilders.h"
@@ -22,8 +24,6 @@
 #include "SuccesUpDownDlg.h"
 
 namespace {
-const char* const InputNames[] = {"CHA", "CHB"};
-const char* const OutputNames[] = {"Out1", "Out2", "Out3", "Out4"};
 
 QColor ToQColor(Colour c) {
     return QColor(ColourRed(c), ColourGreen(c), ColourBlue(c));
@@ -32,9 +32,11 @@ QColor ToQColor(Colour c) {
 
 CCorvanView::CCorvanView(AppState& state, CCorvanDoc& doc, DriverSettings driver, QWidget* parent)
     : QWidget(parent), State(state), Doc(doc), Sess(state, *this, doc.Device(), doc.Programs()),
-      LinkDriver(std::make_unique<SessionDriver>(Sess, driver)), Ports(&EnumerateSerialPorts) {
+      Edits(doc.Device(), state), LinkDriver(std::make_unique<SessionDriver>(Sess, driver)),
+      Ports(&EnumerateSerialPorts) {
     setFont(FormFont());
     BuildForm();
+    Edits.SetListener([this](const EditStep& step) { Edited(step); });
     Progress = new CDownUpFileDlg(this);
     Notice = new CSuccesUpDownDlg(this);
 }
@@ -63,8 +65,6 @@ void CCorvanView::BuildForm() {
     ConnectButton =
         Button(Latin1(SessionText::Disconnected), QStringLiteral("connectButton"), du.Rect(31, 6, 43, 13));
     connect(ConnectButton, &QPushButton::clicked, this, &CCorvanView::OnConnectButton);
-    // Program and CH_Copy close the editors first; Program then opens the
-    // program manager, if the window has one.
     QPushButton* program =
         Button(QStringLiteral("Program"), QStringLiteral("programButton"), du.Rect(78, 6, 43, 13));
     QPushButton* copy =
@@ -74,7 +74,7 @@ void CCorvanView::BuildForm() {
         if (ProgramManager)
             ProgramManager();
     });
-    connect(copy, &QPushButton::clicked, this, &CCorvanView::CloseEditors);
+    connect(copy, &QPushButton::clicked, this, &CCorvanView::RunChannelCopy);
 
     auto* moduleLabel = new QLabel(QStringLiteral("Module :"), this);
     moduleLabel->setGeometry(du.Rect(176, 8, 30, 8));
@@ -103,8 +103,9 @@ void CCorvanView::BuildForm() {
     const int inputColourX[] = {15, 49};
     const int inputTop[] = {197, 256};
     for (int i = 0; i < 2; ++i) {
-        auto* c = new CColourButton(QString::fromLatin1(InputNames[i]), this);
-        c->setObjectName(QStringLiteral("colour_") + QString::fromLatin1(InputNames[i]));
+        auto* c = new CColourButton(QString::fromLatin1(ChannelNames::Of(ChannelNames::Wire(true, i))), this);
+        c->setObjectName(QStringLiteral("colour_") +
+                         QString::fromLatin1(ChannelNames::Of(ChannelNames::Wire(true, i))));
         c->setGeometry(du.Rect(inputColourX[i], 166, 30, 13));
         connect(c, &QPushButton::clicked, this, [this, i] { ToggleCurve(true, i); });
         Inputs[static_cast<std::size_t>(i)].Colour = c;
@@ -113,8 +114,10 @@ void CCorvanView::BuildForm() {
     const int outputColourX[] = {412, 446, 480, 514};
     const int outputTop[] = {183, 213, 242, 272};
     for (int i = 0; i < 4; ++i) {
-        auto* c = new CColourButton(QString::fromLatin1(OutputNames[i]), this);
-        c->setObjectName(QStringLiteral("colour_") + QString::fromLatin1(OutputNames[i]));
+        auto* c =
+            new CColourButton(QString::fromLatin1(ChannelNames::Of(ChannelNames::Wire(false, i))), this);
+        c->setObjectName(QStringLiteral("colour_") +
+                         QString::fromLatin1(ChannelNames::Of(ChannelNames::Wire(false, i))));
         c->setGeometry(du.Rect(outputColourX[i], 166, 30, 13));
         connect(c, &QPushButton::clicked, this, [this, i] { ToggleCurve(false, i); });
         Outputs[static_cast<std::size_t>(i)].Colour = c;
@@ -150,7 +153,7 @@ void CCorvanView::BuildForm() {
 
 void CCorvanView::BuildInputStrip(int i, int top) {
     const DialogUnits du(font());
-    const QString ch = QString::fromLatin1(InputNames[i]);
+    const QString ch = QString::fromLatin1(ChannelNames::Of(ChannelNames::Wire(true, i)));
     // The channel's name as a label in button form: it does nothing.
     QPushButton* label = Button(ch, QStringLiteral("label_") + ch, du.Rect(8, top, 30, 13));
     label->setFocusPolicy(Qt::NoFocus);
@@ -182,7 +185,7 @@ void CCorvanView::BuildInputStrip(int i, int top) {
 
 void CCorvanView::BuildOutputStrip(int i, int top) {
     const DialogUnits du(font());
-    const QString ch = QString::fromLatin1(OutputNames[i]);
+    const QString ch = QString::fromLatin1(ChannelNames::Of(ChannelNames::Wire(false, i)));
     OutputStrip& s = Outputs[static_cast<std::size_t>(i)];
     s.SourceA = new QCheckBox(QStringLiteral("A"), this);
     s.SourceA->setObjectName(QStringLiteral("sourceA_") + ch);
@@ -298,50 +301,104 @@ void CCorvanView::ShowSource(int out) {
 
 void CCorvanView::OpenEditor(bool isInput, int channel, int page) {
     Edit = {isInput, channel, page};
+    if (isInput) {
+        // At most one editor is visible: a new input request drops the output editor.
+        DropOutputEditor();
+        if (!InEditor)
+            InEditor = new CInPutDlg(Edit, Edits, *GraphCtl, this);
+        InEditor->Refresh();
+        InEditor->show();
+    } else {
+        if (InEditor)
+            InEditor->hide();
+        if (!OutEditor) {
+            OutEditor = new COutPutDlg(Edit, Edits, *GraphCtl, this);
+            // Its close box drops it; the next request builds a new one.
+            connect(OutEditor, &EditorWindow::ClosedByUser, this, &CCorvanView::DropOutputEditor);
+        }
+        OutEditor->Refresh();
+        OutEditor->show();
+    }
     emit EditorRequested(isInput, channel, page);
 }
 
+void CCorvanView::DropOutputEditor() {
+    if (!OutEditor)
+        return;
+    OutEditor->hide();
+    OutEditor->deleteLater();
+    OutEditor = nullptr;
+}
+
 void CCorvanView::CloseEditors() {
-    // With no editor open the graph shows its overview.
+    if (OutEditor && OutEditor->isVisible()) {
+        OutEditor->CloseFromView();
+        DropOutputEditor();
+    }
+    if (InEditor && InEditor->isVisible()) {
+        InEditor->CloseFromView();
+        InEditor->deleteLater();
+        InEditor = nullptr;
+    }
     GraphCtl->SetViewMode(ModeOverview);
 }
 
-void CCorvanView::TogglePolarity(int out) {
+void CCorvanView::RunChannelCopy() {
+    CloseEditors();
+    CChCopy dialog([this](int source, int target, bool isInput) { CopyChannel(source, target, isInput); },
+                   this);
+    dialog.exec();
+}
+
+void CCorvanView::CopyChannel(int source, int target, bool isInput) {
+    if (!Edits.Copy(source, target, isInput).Applied())
+        return;
     CAudio_Data& d = Doc.Device();
-    const int polarity = d.Output(out).Polarity() ? 0 : 1;
-    d.Output(out).SetPolarity(polarity);
-    ShowPolarity(out);
-    int partner = -1;
-    if (State.LinkOut12 && out < 2)
-        partner = 1 - out;
-    else if (State.LinkOut34 && out >= 2)
-        partner = 5 - out;
-    if (partner >= 0) {
-        d.Output(partner).SetPolarity(polarity);
-        ShowPolarity(partner);
+    // An output copy has marked the whole target; an input copy sends the
+    // target's whole channel, then input 0's.
+    if (isInput) {
+        QueueFrame(BuildInputStoreFrame(d, 0, target));
+        QueueFrame(BuildInputStoreFrame(d, 0, 0));
+    } else {
+        QueueFrame(BuildOutputStoreFrame(d, 0, target));
     }
+    GraphCtl->Redraw();
 }
 
-// Mute is never mirrored to a linked partner.
+// Polarity follows a linked partner; mute and source never do.
+void CCorvanView::TogglePolarity(int out) {
+    Edits.Apply(false, out, Param::Polarity, Doc.Device().Output(out).Polarity() ? 0 : 1);
+}
+
 void CCorvanView::ToggleMute(int out) {
-    CAudio_OutData& o = Doc.Device().Output(out);
-    o.SetOn(o.On() ? 0 : 1);
-    Outputs[static_cast<std::size_t>(out)].Mute->setText(QString::fromLatin1(OnText(o.On())));
+    Edits.Apply(false, out, Param::Mute, Doc.Device().Output(out).On() ? 1 : 0);
 }
 
-// The boxes toggle themselves; the source follows from the old one, and a
-// click that would leave neither box checked puts its mark back.
+// The boxes toggle themselves; the source follows from the old one.
 void CCorvanView::SourceClicked(int out, bool aClicked) {
-    CAudio_OutData& o = Doc.Device().Output(out);
-    const int old = o.Source();
-    int source = old;
-    if (aClicked)
-        source = old == 0 ? 0 : (old == 1 ? 2 : 1);
-    else
-        source = old == 1 ? 1 : (old == 0 ? 2 : 0);
-    if (source != old)
-        o.SetSource(source);
+    Edits.Apply(false, out, Param::Source, SourceAfterClick(Doc.Device().Output(out).Source(), aClicked));
     ShowSource(out);
+}
+
+// What an edit changed shows on the strips and the graph.
+void CCorvanView::Edited(const EditStep& step) {
+    for (int i = 0; i < CAudio_Data::OutputCount(); ++i) {
+        if (!step.Touches(ChannelNames::Wire(false, i)))
+            continue;
+        const CAudio_OutData& o = Doc.Device().Output(i);
+        OutputStrip& s = Outputs[static_cast<std::size_t>(i)];
+        s.Mute->setText(QString::fromLatin1(OnText(o.On())));
+        ShowPolarity(i);
+        ShowSource(i);
+        if (!s.Name->hasFocus())
+            s.Name->setText(Latin1(o.Name()));
+    }
+    for (int i = 0; i < CAudio_Data::InputCount(); ++i) {
+        InputStrip& s = Inputs[static_cast<std::size_t>(i)];
+        if (step.Touches(i) && !s.Name->hasFocus())
+            s.Name->setText(Latin1(Doc.Device().Input(i).Name()));
+    }
+    GraphCtl->Redraw();
 }
 
 void CCorvanView::ToggleCurve(bool isInput, int i) {
@@ -360,9 +417,7 @@ void CCorvanView::NameEdited(bool isInput, int i) {
     if (!edit->isModified())
         return;
     edit->setModified(false);
-    CAudio_Data& d = Doc.Device();
-    CAudio_Channel& ch = isInput ? static_cast<CAudio_Channel&>(d.Input(i)) : d.Output(i);
-    ch.SetName(ToLatin1(edit->text()));
+    Edits.Name(ChannelNames::Wire(isInput, i), ToLatin1(edit->text()));
 }
 
 void CCorvanView::ModuleEdited() {
@@ -382,23 +437,21 @@ bool CCorvanView::QueueFrame(FrameBytes frame) {
 }
 
 void CCorvanView::LinkClicked(int pair, bool on) {
-    bool* flags[] = {&State.LinkInputs, &State.LinkOut12, &State.LinkOut34};
-    *flags[pair] = on;
     LinkButtons[static_cast<std::size_t>(pair)]->setChecked(on);
+    Edits.Link(pair, on);
+    const bool inputs = pair == 0;
+    EditorWindow* editor = inputs ? static_cast<EditorWindow*>(InEditor.data()) : OutEditor.data();
+    if (editor)
+        editor->UpdateCaption();
     if (!on)
         return;
-    CAudio_Data& d = Doc.Device();
-    if (pair == 0) {
-        d.Input(1).CopySettings(d.Input(0));
-        GraphCtl->Redraw();
-        QueueFrame(BuildInputStoreFrame(d, 0, 1));
-        return;
-    }
-    const int first = pair == 1 ? 0 : 2;
-    const int second = first + 1;
-    d.Output(second).CopySettings(d.Output(first));
-    GraphCtl->Redraw();
-    d.Output(second).SetPolarity(d.Output(first).Polarity());
-    ShowPolarity(second);
-    QueueFrame(BuildOutputStoreFrame(d, 0, second));
+    // The second channel of the pair now holds the first's settings: send it whole.
+    const int second = inputs ? 1 : (pair == 1 ? 1 : 3);
+    if (inputs)
+        QueueFrame(BuildInputStoreFrame(Doc.Device(), 0, second));
+    else
+        QueueFrame(BuildOutputStoreFrame(Doc.Device(), 0, second));
+    // An editor showing the second channel shows what it now holds.
+    if (editor && editor->isVisible() && Edit.IsInput == inputs && Edit.Channel == second)
+        editor->Refresh();
 }

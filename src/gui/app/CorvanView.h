@@ -6,9 +6,11 @@
 #include <string>
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include "ConnectDlg.h"
+#include "EditorWindow.h"
 #include "Frame.h"
 #include "Latin1.h"
 #include "Session.h"
@@ -28,13 +30,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Which channel and page the editor windows show.
-struct EditRequest {
-    bool IsInput = false;
-    int Channel = 0;
-    int Page = 0;
-};
-
 // The main form: device controls, the response graph, a strip per channel,
 // the link buttons; and the window side of the connection workflow.
 class CCorvanView : public QWidget, public SessionHost {
@@ -53,9 +48,20 @@ public:
     void InitialUpdate(const QString& workingDirectory);
     void RefreshStrips();
     void CloseEditors();
+    // Opens the editor window of the channel's kind on that page.
+    void OpenEditor(bool isInput, int channel, int page);
+    CInPutDlg* InputEditor() const { return InEditor; }
+    COutPutDlg* OutputEditor() const { return OutEditor; }
+    // Copies one channel's settings onto another of its kind and sends the
+    // target as the copy needs it.
+    void CopyChannel(int source, int target, bool isInput);
+    // Runs the channel copy dialog (modal).
+    void RunChannelCopy();
     void OnConnectButton();
 
     Session& GetSession() { return Sess; }
+    // Every channel edit of the strips, the editors and the graph goes through here.
+    ChannelEditor& Editor() { return Edits; }
     SessionDriver& Driver() { return *LinkDriver; }
     CFStatic& Graph() { return *GraphCtl; }
     const EditRequest& Request() const { return Edit; }
@@ -96,7 +102,7 @@ public:
     void LinkClosed() override;
 
 signals:
-    // A strip button asks for an editor page.
+    // A strip button asked for an editor page.
     void EditorRequested(bool isInput, int channel, int page);
 
 private:
@@ -120,7 +126,7 @@ private:
     void BuildOutputStrip(int i, int top);
     QPushButton* Button(const QString& text, const QString& name, const QRect& place);
 
-    void OpenEditor(bool isInput, int channel, int page);
+    void DropOutputEditor();
     void TogglePolarity(int out);
     void ToggleMute(int out);
     void SourceClicked(int out, bool aClicked);
@@ -128,6 +134,7 @@ private:
     void NameEdited(bool isInput, int i);
     void ModuleEdited();
     void LinkClicked(int pair, bool on);
+    void Edited(const EditStep& step);
     void ShowPolarity(int out);
     void ShowSource(int out);
     void SetLampFor(bool linkOpen, bool blinking);
@@ -142,6 +149,7 @@ private:
     AppState& State;
     CCorvanDoc& Doc;
     Session Sess;
+    ChannelEditor Edits;
     std::unique_ptr<SessionDriver> LinkDriver;
     std::array<std::string, NameCount> Names{};
     EditRequest Edit;
@@ -161,6 +169,8 @@ private:
     std::array<InputStrip, 2> Inputs;
     std::array<OutputStrip, 4> Outputs;
     std::array<QPushButton*, 3> LinkButtons{};
+    QPointer<CInPutDlg> InEditor;
+    QPointer<COutPutDlg> OutEditor;
     CDownUpFileDlg* Progress = nullptr;
     CSuccesUpDownDlg* Notice = nullptr;
 };

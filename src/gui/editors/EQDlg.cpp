@@ -1,0 +1,211 @@
+#include "EQDlg.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "DialogUnits.h"
+#include "FStatic.h"
+#include "NumEdit.h"
+#include "NumSpin.h"
+
+namespace {
+constexpr int ColumnX[CEQ::BandCount] = {4, 76, 148, 220, 292, 365};
+const int ZeroDbCode = EqGainCodeOf(0.0);
+} // namespace
+
+CEQDlg::CEQDlg(QWidget* parent) : CEditorPage(parent) {
+    for (int k = 0; k < CEQ::BandCount; ++k)
+        BuildBand(k);
+}
+
+void CEQDlg::BuildBand(int k) {
+    const DialogUnits du(font());
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    const int x = ColumnX[k];
+    b.Group = new QGroupBox(QStringLiteral("EQ%1").arg(k + 1), this);
+    b.Group->setGeometry(du.Rect(x, 6, 70, 95));
+
+    b.Type = new QComboBox(this);
+    b.Type->setObjectName(QStringLiteral("type%1").arg(k));
+    b.Type->setGeometry(du.Rect(x + 6, 17, 58, 12));
+
+    b.Freq = new CNumEdit(this);
+    b.Freq->setObjectName(QStringLiteral("freq%1").arg(k));
+    b.Freq->setGeometry(du.Rect(x + 6, 33, 42, 12));
+    b.FreqSpin = new CNumSpin(this);
+    b.FreqSpin->SetBuddy(b.Freq);
+    b.FreqSpin->SetRange(20, 20000);
+    b.Freq->SetMode(ModeEqFreq);
+    b.FreqSpin->SetPos(20);
+    auto* hz = new QLabel(QStringLiteral("Hz"), this);
+    hz->setGeometry(du.Rect(x + 51, 35, 14, 9));
+
+    b.Bandwidth = new CNumEdit(this);
+    b.Bandwidth->setObjectName(QStringLiteral("bw%1").arg(k));
+    b.Bandwidth->setGeometry(du.Rect(x + 6, 49, 42, 12));
+    b.BandwidthSpin = new CNumSpin(this);
+    b.BandwidthSpin->SetBuddy(b.Bandwidth);
+    b.BandwidthSpin->SetRange(0, BandwidthMaxCode);
+    b.Bandwidth->SetMode(ModeBandwidth);
+    b.BandwidthLabel = new QLabel(QStringLiteral("BW"), this);
+    b.BandwidthLabel->setObjectName(QStringLiteral("bwLabel%1").arg(k));
+    b.BandwidthLabel->setGeometry(du.Rect(x + 51, 51, 16, 9));
+    b.Slope = new QComboBox(this);
+    b.Slope->setObjectName(QStringLiteral("slope%1").arg(k));
+    b.Slope->addItems({QString::fromLatin1(ShelfSlopeText(0)), QString::fromLatin1(ShelfSlopeText(1))});
+    b.Slope->setGeometry(du.Rect(x + 6, 49, 42, 12));
+    b.Slope->hide();
+
+    b.Gain = new CNumEdit(this);
+    b.Gain->setObjectName(QStringLiteral("gain%1").arg(k));
+    b.Gain->setGeometry(du.Rect(x + 6, 65, 42, 12));
+    b.GainSpin = new CNumSpin(this);
+    b.GainSpin->SetBuddy(b.Gain);
+    b.GainSpin->SetRange(EqGainScale.Min, EqGainScale.Max);
+    b.Gain->SetMode(ModeLinear);
+    b.Gain->SetStep(EqGainScale.Step);
+    b.Gain->SetOffset(EqGainScale.Offset);
+    auto* db = new QLabel(QStringLiteral("dB"), this);
+    db->setGeometry(du.Rect(x + 51, 67, 14, 9));
+
+    b.On = new QCheckBox(QString::fromLatin1(BypassText(0)), this);
+    b.On->setObjectName(QStringLiteral("on%1").arg(k));
+    b.On->setGeometry(du.Rect(x + 6, 82, 50, 10));
+    b.On->setChecked(true);
+
+    connect(b.Freq, &CNumEdit::Committed, this, [this, k] { FreqChanged(k); });
+    connect(b.FreqSpin, &CNumSpin::Changed, this, [this, k] { FreqChanged(k); });
+    connect(b.Bandwidth, &CNumEdit::Committed, this, [this, k] { BandwidthChanged(k); });
+    connect(b.BandwidthSpin, &CNumSpin::Changed, this, [this, k] { BandwidthChanged(k); });
+    connect(b.Gain, &CNumEdit::Committed, this, [this, k] { GainChanged(k); });
+    connect(b.GainSpin, &CNumSpin::Changed, this, [this, k] { GainChanged(k); });
+    connect(b.Type, &QComboBox::activated, this, [this, k] { TypeChanged(k); });
+    connect(b.Slope, &QComboBox::activated, this, [this, k] { SlopeChanged(k); });
+    connect(b.On, &QCheckBox::clicked, this, [this, k] { BypassClicked(k); });
+}
+
+void CEQDlg::Refresh() {
+    if (!HasContext())
+        return;
+    if (CFStatic* g = Graph())
+        IsInput() ? g->SelectInput(Channel()) : g->SelectOutput(Channel());
+    Filling = true;
+    for (int k = 0; k < CEQ::BandCount; ++k) {
+        Band& b = Bands[static_cast<std::size_t>(k)];
+        // Input bands are peaking bands only.
+        b.Type->clear();
+        const int types = IsInput() ? 1 : 3;
+        for (int t = 0; t < types; ++t)
+            b.Type->addItem(QString::fromLatin1(BandTypeText(t)));
+        b.Type->setCurrentIndex(Code(Param::BandType, k));
+        b.Slope->setCurrentIndex(Code(Param::BandSlope, k));
+        b.BandwidthSpin->SetPos(Code(Param::BandBandwidth, k));
+        ShowType(k, Code(Param::BandType, k));
+        ShowFreq(k);
+        b.GainSpin->SetPos(Code(Param::BandGain, k));
+        ShowBypass(k);
+    }
+    Filling = false;
+}
+
+void CEQDlg::ReloadBand(int k) {
+    if (!HasContext() || k < 0 || k >= CEQ::BandCount)
+        return;
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    ShowFreq(k);
+    b.BandwidthSpin->SetPos(Code(Param::BandBandwidth, k));
+    b.GainSpin->SetPos(Code(Param::BandGain, k));
+    ShowBypass(k);
+}
+
+// A peaking band shows its bandwidth in octaves; a shelf its slope, and its
+// frequency steps within its half of the range.
+void CEQDlg::ShowType(int k, int type) {
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    const bool peaking = type == CFilter::Peaking;
+    b.Slope->setVisible(!peaking);
+    b.Bandwidth->setVisible(peaking);
+    b.BandwidthSpin->setVisible(peaking);
+    b.BandwidthLabel->setText(peaking ? QStringLiteral("Oct") : QStringLiteral("dB"));
+    b.FreqSpin->SetRange(BandFreqMin(type), BandFreqStepMax(type));
+}
+
+// The spin steps within the type's range; a shelf typed beyond it keeps its
+// frequency, and the range reaches out to it.
+void CEQDlg::ShowFreq(int k) {
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    const int type = Code(Param::BandType, k);
+    const int freq = Code(Param::BandFreq, k);
+    b.FreqSpin->SetRange(std::min(BandFreqMin(type), freq), std::max(BandFreqStepMax(type), freq));
+    b.FreqSpin->SetPos(freq);
+}
+
+// The box stays ticked; its caption carries the state. A bypassed band shows
+// 0.0 in place of its gain.
+void CEQDlg::ShowBypass(int k) {
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    b.On->setChecked(true);
+    b.On->setText(QString::fromLatin1(BypassText(Code(Param::BandBypass, k))));
+    if (Code(Param::BandBypass, k))
+        b.Gain->setText(QStringLiteral("0.0"));
+    else
+        b.Gain->ShowValue();
+}
+
+void CEQDlg::FreqChanged(int k) {
+    if (Filling || !HasContext())
+        return;
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    Apply(Param::BandFreq, b.FreqSpin->GetPos(), k);
+    ShowFreq(k);
+}
+
+void CEQDlg::BandwidthChanged(int k) {
+    if (Filling || !HasContext())
+        return;
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    Apply(Param::BandBandwidth, b.BandwidthSpin->GetPos(), k);
+    b.BandwidthSpin->SetPos(Code(Param::BandBandwidth, k));
+}
+
+void CEQDlg::GainChanged(int k) {
+    if (Filling || !HasContext())
+        return;
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    Apply(Param::BandGain, b.GainSpin->GetPos(), k);
+    b.GainSpin->SetPos(Code(Param::BandGain, k));
+    ShowBypass(k);
+}
+
+void CEQDlg::TypeChanged(int k) {
+    if (Filling || !HasContext())
+        return;
+    Band& b = Bands[static_cast<std::size_t>(k)];
+    const int type = b.Type->currentIndex();
+    if (type < 0)
+        return;
+    Apply(Param::BandType, type, k);
+    ShowType(k, Code(Param::BandType, k));
+    ShowFreq(k);
+}
+
+void CEQDlg::SlopeChanged(int k) {
+    if (Filling || !HasContext())
+        return;
+    const int slope = Bands[static_cast<std::size_t>(k)].Slope->currentIndex();
+    if (slope >= 0)
+        Apply(Param::BandSlope, slope, k);
+}
+
+void CEQDlg::BypassClicked(int k) {
+    if (!HasContext())
+        return;
+    // A band at 0.0 dB stays bypassed.
+    if (Code(Param::BandGain, k) != ZeroDbCode)
+        Apply(Param::BandBypass, Code(Param::BandBypass, k) ? 0 : 1, k);
+    ShowBypass(k);
+}

@@ -1,0 +1,114 @@
+#include "GainDlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+
+#include "DialogUnits.h"
+#include "FStatic.h"
+#include "FormFont.h"
+#include "GraphPainter.h"
+#include "NumEdit.h"
+
+namespace {
+constexpr int MaxGain = GainScale.Max;
+}
+
+CGainDlg::CGainDlg(QWidget* parent)
+    : CEditorPage(parent), Bar(new QScrollBar(Qt::Vertical, this)), Box(new CNumEdit(this)),
+      MixerLabel(new QLabel(QStringLiteral("Mixer"), this)), MixerList(new QComboBox(this)) {
+    setFont(FormFont());
+    const DialogUnits du(font());
+    // The bar's position counts down from the top: position p is gain code 520 - p.
+    Bar->setObjectName(QStringLiteral("gainScroll"));
+    Bar->setGeometry(du.Rect(8, 10, 10, 84));
+    Bar->setRange(0, MaxGain);
+    Bar->setSingleStep(1);
+    Bar->setPageStep(10);
+    connect(Bar, &QAbstractSlider::actionTriggered, this, &CGainDlg::ScrollAction);
+
+    Box->setObjectName(QStringLiteral("gainBox"));
+    Box->setGeometry(du.Rect(28, 77, 38, 12));
+    Box->SetRange(GainScale.Min, GainScale.Max);
+    Box->SetOffset(GainScale.Offset);
+    Box->SetStep(GainScale.Step);
+    Box->SetMode(ModeLinear);
+    connect(Box, &CNumEdit::Committed, this, &CGainDlg::BoxCommitted);
+    (new QLabel(QStringLiteral("dB"), this))->setGeometry(du.Rect(70, 79, 14, 8));
+
+    // The source belongs to the main view's strips; the page keeps the
+    // list only so it can mirror it, and never shows it.
+    MixerLabel->setObjectName(QStringLiteral("mixerLabel"));
+    MixerList->setObjectName(QStringLiteral("mixerList"));
+    MixerList->addItems({QString::fromLatin1(SourceText(0)), QString::fromLatin1(SourceText(1)),
+                         QString::fromLatin1(SourceText(2))});
+    MixerLabel->hide();
+    MixerList->hide();
+
+    StepPause.setSingleShot(true);
+    StepPause.setInterval(DefaultStepPause);
+}
+
+void CGainDlg::Refresh() {
+    if (!HasContext())
+        return;
+    if (CFStatic* graph = Graph()) {
+        if (IsInput()) {
+            graph->SelectInput(Channel());
+            graph->SetViewMode(ModeInputGain);
+        } else {
+            graph->SelectOutput(Channel());
+            graph->SetViewMode(ModeOutputCurve);
+        }
+    }
+    const int code = Code(Param::Gain);
+    Bar->setValue(MaxGain - code);
+    Box->SetValue(code);
+    if (!IsInput())
+        MixerList->setCurrentIndex(Code(Param::Source));
+    MixerLabel->hide();
+    MixerList->hide();
+}
+
+void CGainDlg::BoxCommitted() {
+    const int code = Box->GetValue();
+    Bar->setValue(MaxGain - code);
+    Take(code);
+}
+
+void CGainDlg::ScrollAction(int action) {
+    // The bar has already moved itself; undo that, then move it as the
+    // action means.
+    const int now = MaxGain - Box->GetValue();
+    const int wanted = Bar->sliderPosition();
+    Bar->setSliderPosition(now);
+    int next = now;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+    case QAbstractSlider::SliderSingleStepAdd:
+        if (Pausing())
+            return;
+        next = action == QAbstractSlider::SliderSingleStepSub ? now - 1 : now + 1;
+        if (next < 0 || next > MaxGain)
+            return;
+        StepPause.start();
+        break;
+    case QAbstractSlider::SliderMove:
+        // A jump straight from the top to the very bottom is taken for a
+        // stray report and dropped.
+        if (wanted == MaxGain && Box->GetValue() == MaxGain)
+            return;
+        next = wanted;
+        break;
+    default:
+        // Page steps and the ends keep the gain.
+        return;
+    }
+    Bar->setSliderPosition(next);
+    Box->SetValue(MaxGain - next);
+    Take(MaxGain - next);
+}
+
+void CGainDlg::Take(int code) {
+    Apply(Param::Gain, code);
+}

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "ChannelEdit.h"
+
+namespace {
+
+constexpr int CHA = 0, CHB = 1, Out1 = 2, Out2 = 3, Out3 = 4, Out4 = 5;
+const int ZeroDb = EqGainCodeOf(0.0);
+
+struct EditFixture : ::testing::Test {
+    CAudio_Data Image;
+    AppState Links;
+
+    EditResult Edit(int wire, Param id, int code, int filter = 0) {
+        return ApplyEdit(Image, Links, {wire, id, filter}, code);
+    }
+    int Code(int wire, Param id, int filter = 0) const { return GetCode(Image, {wire, id, filter}); }
+    void ClearMarks() {
+        for (int w = 0; w < ChannelNames::Count; ++w) {
+            CAudio_Channel& ch = Image.Channel(w);
+            ch.SetNameDirty(0);
+            ch.SetBasicDirty(0);
+            ch.SetDynamicsDirty(0);
+            for (int f = 0; f < CEQ::FilterCount; ++f)
+                ch.Eq().Filter(f).SetDirty(0);
+        }
+    }
+    bool Marked(int wire) const {
+        const CAudio_Channel& ch = Image.Channel(wire);
+        bool any = ch.NameDirty() || ch.BasicDirty() || ch.DynamicsDirty();
+        for (int f = 0; f < CEQ::FilterCount; ++f)
+            any = any || ch.Eq().Filter(f).Dirty();
+        return any;
+    }
+};
+
+// Each kind of edit on a linked pair reaches the partner; with the pair's flag
+// off (or another pair's on) the partner keeps its value.
+struct FollowCase {
+    const char* Name;
+    int Wire;
+    int Partner;
+    Param Id;
+    int Filter;
+    int Code;
+    bool Follows;
+};
+
+class FollowTest : public EditFixture, public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P(FollowTest, PartnerFollowsOnlyWhileItsPairIsLinked) {
+    const FollowCase& c = GetParam();
+    for (bool linked : {false, true}) {
+        Image = CAudio_Data();
+        Links = AppState();
+        // The other pairs linked must not matter.
+        Links.LinkInputs = c.Wire < 2 ? linked : true;
+        Links.LinkOut12 = c.Wire == Out1 || c.Wire == Out2 ? linked : true;
+        Links.LinkOut34 = c.Wire >= Out3 ? linked : true;
+        ClearMarks();
+        const int partnerBefore = Code(c.Partner, c.Id, c.Filter);
+        const EditResult r = Edit(c.Wire, c.Id, c.Code, c.Filter);
+        ASSERT_NE(r.Outcome, EditOutcome::Refused) << c.Name;
+        EXPECT_EQ(Code(c.Wire, c.Id, c.Filter), c.Code) << c.Name;
+        const bool follows = linked && c.Follows;
+        EXPECT_EQ(Code(c.Partner, c.Id, c.Filter), follows ? c.Code : partnerBefore)
+            << c.Name << " linked " << linked;
+        EXPECT_EQ(Marked(c.Partner), follows) << c.Name << " linked " << linked;
+        EXPECT_EQ(r.Step.Touches(c.Partner), follows) << c.Name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FollowTest,
+    ::testing::Values(FollowCase{"InputGain", CHA, CHB, Param::Gain, 0, 370, true},
+                      FollowCase{"InputDelay", CHB, CHA, Param::Delay, 0, 1950, true},
+                      FollowCase{"GateThreshold", CHA, CHB, Param::GateThreshold, 0, 60, true},
+                      FollowCase{"GateAttack", CHA, CHB, Param::GateAttack, 0, 3, true},
+                      FollowCase{"GateRelease", CHA, CHB, Param::GateRelease, 0, 4, true},
+                      FollowCase{"LimThreshold", Out1, Out2, Param::LimThreshold, 0, 150, true},
+                      FollowCase{"LimAttack", Out2, Out1, Param::LimAttack, 0, 20, true},
+                      FollowCase{"LimRelease", Out3, Out4, Param::LimRelease, 0, 5, true},
+                      FollowCase{"BandType", Out4, Out3, Param::BandType, 2, 1, true},
+                      FollowCase{"BandFreq", Out4, Out3, Param::BandFreq, 2, 1234, true},
+                      FollowCase{"BandWidth", CHB, CHA, Param::BandBandwidth, 3, 100, true},
+                      FollowCase{"BandGain", Out1, Out2, Param::BandGain, 5, 270, true},
+                      FollowCase{"BandSlope", Out3, Out4, Param::BandSlope, 0, 1, true},
+                      FollowCase{"HighPass", CHA, CHB, Param::XoverFreq, 6, 80, true},
+                      FollowCase{"LowPassSlope", Out2, Out1, Param::XoverSlope, 7, 3, true},
+                      FollowCase{"Alignment", Out3, Out4, Param::XoverAlign, 6, 0, true},
+                      FollowCase{"Polarity", Out2, Out1, Param::Polarity, 0, 1, true},
+                      FollowCase{"Mute", Out1, Out2, Param::Mute, 0, 1, false},
+                      FollowCase{"Source", Out3, Out4, Param::Source, 0, 2, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(EditFixture, RangesAndChannelKindsAreRefusedWithoutAMark) {
+    struct Case {
+        int Wire;
+        Param Id;
+        int Filter;
+        int Code;
+    } cases[] = {
+        {Out1, Param::Gain, 0, 521},          {CHA, Param::Gain, 0, -1},
+        {CHA, Param::Delay, 0, 3800},         {CHA, Param::LimThreshold, 0, 10},
+        {Out1, Param::GateAttack, 0, 3},      {CHA, Param::Source, 0, 1},
+        {Out1, Param::BandBandwidth, 0, 296}, {Out1, Param::BandGain, 0, 451},
+        {Out1, Param::BandFreq, 0, 19},       {Out1, Param::XoverFreq, 6, 20001},
+        {Out1, Param::LimAttack, 0, 107},     {CHA, Param::GateRelease, 0, 6},
+    };
+    Links.LinkInputs = Links.LinkOut12 = Links.LinkOut34 = true;
+    ClearMarks();
+    for (const Case& c : cases) {
+        const int before = Code(c.Wire, c.Id, c.Filter);
+        const EditResult r = Edit(c.Wire, c.Id, c.Code, c.Filter);
+        EXPECT_EQ(r.Outcome, EditOutcome::Refused) << static_cast<int>(c.Id) << " " << c.Code;
+        EXPECT_TRUE(r.Step.Empty());
+        EXPECT_EQ(Code(c.Wire, c.Id, c.Filter), before);
+    }
+    for (int w = 0; w < ChannelNames::Count; ++w)
+        EXPECT_FALSE(Marked(w)) << w;
+}
+
+TEST_F(EditFixture, CrossoverOrderIsKeptAndThePartnerTakesTheChannelsFrequency) {
+    Links.LinkInputs = true;
+    ASSERT_TRUE(Edit(CHA, Param::XoverFreq, 1000, CEQ::LowPassIndex).Applied());
+    ASSERT_EQ(Code(CHB, Param::XoverFreq, CEQ::LowPassIndex), 1000);
+    // Equal is allowed; above the low-pass is refused.
+    EXPECT_TRUE(Edit(CHA, Param::XoverFreq, 1000, CEQ::HighPassIndex).Applied());
+    ASSERT_TRUE(Edit(CHA, Param::XoverFreq, 500, CEQ::HighPassIndex).Applied());
+    Image.Input(1).Eq().HighPass().SetFreq(300); // the partner drifted (a file, a copy)
+    ClearMarks();
+    const EditResult r = Edit(CHA, Param::XoverFreq, 2000, CEQ::HighPassIndex);
+    EXPECT_EQ(r.Outcome, EditOutcome::Refused);
+    EXPECT_EQ(Code(CHA, Param::XoverFreq, CEQ::HighPassIndex), 500);
+    EXPECT_EQ(Code(CHB, Param::XoverFreq, CEQ::HighPassIndex), 500);
+    EXPECT_TRUE(Image.Input(1).Eq().HighPass().Dirty());
+    EXPECT_FALSE(Image.Input(0).Eq().HighPass().Dirty());
+    // A low-pass below the high-pass is refused too.
+    EXPECT_EQ(Edit(CHA, Param::XoverFreq, 400, CEQ::LowPassIndex).Outcome, EditOutcome::Refused);
+}
+
+TEST_F(EditFixture, SlopesAreAlwaysWrittenAndAlignmentsAlwaysReachThePartner) {
+    Links.LinkOut12 = true;
+    ClearMarks();
+    // The slope the filter already has is still written (and sent).
+    EXPECT_TRUE(Edit(Out1, Param::XoverSlope, Code(Out1, Param::XoverSlope, 7), 7).Applied());
+    EXPECT_TRUE(Image.Output(0).Eq().LowPass().Dirty());
+    ClearMarks();
+    // Pressing the alignment the filter has changes nothing here, but the partner is set.
+    Image.Output(1).Eq().HighPass().SetXoverType(0);
+    ClearMarks();
+    const EditResult r = Edit(Out1, Param::XoverAlign, Code(Out1, Param::XoverAlign, 6), 6);
+    EXPECT_EQ(r.Outcome, EditOutcome::Unchanged);
+    EXPECT_FALSE(Image.Output(0).Eq().HighPass().Dirty());
+    EXPECT_EQ(Code(Out2, Param::XoverAlign, 6), Code(Out1, Param::XoverAlign, 6));
+    EXPECT_TRUE(Image.Output(1).Eq().HighPass().Dirty());
+}
+
+TEST_F(EditFixture, BandRules) {
+    ClearMarks();
+    // The value the band has: nothing written, nothing marked.
+    EXPECT_EQ(Edit(Out1, Param::BandType, 0, 0).Outcome, EditOutcome::Unchanged);
+    EXPECT_FALSE(Marked(Out1));
+    // A low shelf moves a band above the split down to it; typed back up it is taken.
+    ASSERT_TRUE(Edit(Out1, Param::BandFreq, 5000, 0).Applied());
+    ASSERT_TRUE(Edit(Out1, Param::BandType, CFilter::LowShelf, 0).Applied());
+    EXPECT_EQ(Code(Out1, Param::BandFreq, 0), 2000);
+    EXPECT_TRUE(Edit(Out1, Param::BandFreq, 5000, 0).Applied());
+    // A high shelf takes nothing below the split.
+    ASSERT_TRUE(Edit(Out1, Param::BandType, CFilter::HighShelf, 1).Applied());
+    EXPECT_EQ(Edit(Out1, Param::BandFreq, 1999, 1).Outcome, EditOutcome::Refused);
+    // Gain 0.0 dB bypasses; a band at 0.0 dB stays bypassed; -3 dB can be bypassed and back.
+    ASSERT_TRUE(Edit(Out2, Param::BandGain, 270, 2).Applied());
+    EXPECT_EQ(Code(Out2, Param::BandBypass, 2), 0);
+    ASSERT_TRUE(Edit(Out2, Param::BandBypass, 1, 2).Applied());
+    EXPECT_EQ(Code(Out2, Param::BandGain, 2), 270);
+    ASSERT_EQ(Code(Out2, Param::BandGain, 3), ZeroDb); // a fresh band is bypassed at 0.0 dB
+    EXPECT_EQ(Code(Out2, Param::BandBypass, 3), 1);
+    ASSERT_TRUE(Edit(Out2, Param::BandGain, 310, 3).Applied());
+    EXPECT_EQ(Code(Out2, Param::BandBypass, 3), 0);
+}
+
+// Undo gives back the image as it was, redo the image after the edit, for
+// edits whose setters move other parameters too.
+TEST_F(EditFixture, ReplayBackAndForthGivesTheSameImages) {
+    Links.LinkOut12 = Links.LinkInputs = true;
+    Image.Output(0).Eq().Filter(2).SetGainCode(250);
+    Image.Output(0).Eq().Filter(2).SetBypass(1); // bypassed at -5 dB
+    Image.Output(0).Eq().Filter(4).SetFreq(8000);
+    Image.Output(2).SetGain(100);
+    std::vector<EditResult> steps;
+    steps.push_back(Edit(Out1, Param::BandGain, 360, 2));               // un-bypasses it
+    steps.push_back(Edit(Out1, Param::BandType, CFilter::LowShelf, 4)); // moves 8000 to 2000
+    steps.push_back(Edit(CHA, Param::XoverFreq, 150, CEQ::HighPassIndex));
+    steps.push_back(ApplyName(Image, Out3, "Sub"));
+    steps.push_back(CopyChannel(Image, 2, 0, false)); // Out3 onto Out1
+    steps.push_back(SetLink(Image, Links, 2, true));
+    const CAudio_Data before = Image;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        Replay(Image, it->Step, true);
+    // Back at the start: every stored field as it was.
+    CAudio_Data original;
+    original.Output(0).Eq().Filter(2).SetGainCode(250);
+    original.Output(0).Eq().Filter(2).SetBypass(1);
+    original.Output(0).Eq().Filter(4).SetFreq(8000);
+    original.Output(2).SetGain(100);
+    for (int w = 0; w < ChannelNames::Count; ++w) {
+        const bool input = ChannelNames::IsInput(w);
+        const int i = ChannelNames::Index(w);
+        if (input)
+            EXPECT_EQ(Image.Input(i).Stored(), original.Input(i).Stored()) << w;
+        else
+            EXPECT_EQ(Image.Output(i).Stored(), original.Output(i).Stored()) << w;
+    }
+    for (const EditResult& s : steps)
+        Replay(Image, s.Step, false);
+    for (int i = 0; i < CAudio_Data::OutputCount(); ++i)
+        EXPECT_EQ(Image.Output(i).Stored(), before.Output(i).Stored()) << i;
+    for (int i = 0; i < CAudio_Data::InputCount(); ++i)
+        EXPECT_EQ(Image.Input(i).Stored(), before.Input(i).Stored()) << i;
+}
+
+TEST_F(EditFixture, ChannelCopyKeepsTheTargetsOwnFieldsAndMarksOutputsWhole) {
+    Image.Output(2).SetPolarity(1);
+    Image.Output(2).SetGain(123);
+    Image.Output(0).SetName("Main");
+    Image.Output(0).SetSource(2);
+    Image.Output(0).SetOn(0);
+    ClearMarks();
+    ASSERT_TRUE(CopyChannel(Image, 2, 0, false).Applied());
+    EXPECT_EQ(Image.Output(0).Polarity(), 1);
+    EXPECT_EQ(Image.Output(0).Gain(), 123);
+    EXPECT_EQ(Image.Output(0).Name(), "Main");
+    EXPECT_EQ(Image.Output(0).Source(), 2);
+    EXPECT_EQ(Image.Output(0).On(), 0);
+    EXPECT_TRUE(Image.Output(0).NameDirty() && Image.Output(0).BasicDirty() &&
+                Image.Output(0).DynamicsDirty());
+    for (int f = 0; f < CEQ::FilterCount; ++f)
+        EXPECT_TRUE(Image.Output(0).Eq().Filter(f).Dirty()) << f;
+    // An input copy marks nothing: its whole-channel frames are queued by the caller.
+    Image.Input(1).SetGain(10);
+    ClearMarks();
+    ASSERT_TRUE(CopyChannel(Image, 1, 0, true).Applied());
+    EXPECT_EQ(Image.Input(0).Gain(), 10);
+    EXPECT_FALSE(Marked(CHA));
+    // The same channel on both sides does nothing.
+    EXPECT_EQ(CopyChannel(Image, 1, 1, true).Outcome, EditOutcome::Unchanged);
+}
+
+TEST(SourceClicks, NeverLeaveBothBoxesClear) {
+    // old source, "A" clicked, "B" clicked
+    const int table[3][3] = {{0, 0, 2}, {1, 2, 1}, {2, 1, 0}};
+    for (const auto& row : table) {
+        EXPECT_EQ(SourceAfterClick(row[0], true), row[1]) << row[0];
+        EXPECT_EQ(SourceAfterClick(row[0], false), row[2]) << row[0];
+    }
+}
+
+TEST(ParamTable, SetWordsFindTheirParameters) {
+    struct Case {
+        const char* Word;
+        Param Id;
+        int Filter;
+    } cases[] = {{"gain", Param::Gain, 0},
+                 {"EQ3-FREQ", Param::BandFreq, 2},
+                 {"eq6-bypass", Param::BandBypass, 5},
+                 {"hp-align", Param::XoverAlign, 6},
+                 {"lp-slope", Param::XoverSlope, 7},
+                 {"delay-ft", Param::Delay, 0}};
+    for (const Case& c : cases) {
+        ParamKey key;
+        const ParamInfo* info = FindSetParam(c.Word, key);
+        ASSERT_NE(info, nullptr) << c.Word;
+        EXPECT_EQ(key.Id, c.Id) << c.Word;
+        EXPECT_EQ(key.Filter, c.Filter) << c.Word;
+    }
+    ParamKey key;
+    for (const char* bad : {"eq7-freq", "eq0-gain", "hp-bw", "eq1-align", "gains", ""})
+        EXPECT_EQ(FindSetParam(bad, key), nullptr) << bad;
+    EXPECT_EQ(ChannelNames::Find("out3"), 4);
+    EXPECT_EQ(ChannelNames::Find("Out5"), -1);
+    EXPECT_STREQ(ChannelNames::Of(1), "CHB");
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ChCopy.h"
+#include "CorvanDoc.h"
+#include "CorvanView.h"
+#include "EQDlg.h"
+#include "EditorMessage.h"
+#include "EditorWindow.h"
+#include "FStatic.h"
+#include "GraphPainter.h"
+#include "NumEdit.h"
+#include "NumSpin.h"
+#include "XOverDlg.h"
+#include "gui/GuiTestApp.h"
+
+namespace {
+
+constexpr int Out3 = 4, Out4 = 5;
+
+// The main form with its editors, on a fresh document.
+class EditorWindowTest : public ::testing::Test {
+protected:
+    EditorWindowTest() : View(State, Doc) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(Work.isValid());
+        View.InitialUpdate(Work.path());
+        View.show();
+        View.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&View));
+        Doc.Device().ClearAllMarks();
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w))
+                w->close();
+    }
+
+    QPushButton* Btn(const QString& name) {
+        auto* b = View.findChild<QPushButton*>(name);
+        EXPECT_NE(b, nullptr) << qPrintable(name);
+        return b;
+    }
+    static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+    void Strip(const char* button, const char* channel) {
+        Click(Btn(QString::fromLatin1(button) + QString::fromLatin1(channel)));
+    }
+    int GraphMode() { return View.Graph().ViewMode(); }
+    template <typename T> T* In(QWidget* w, const QString& name) {
+        T* c = w->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << qPrintable(name);
+        return c;
+    }
+    CEQDlg* OutEq() { return View.OutputEditor()->findChild<CEQDlg*>(); }
+    CXOverDlg* OutXover() { return View.OutputEditor()->findChild<CXOverDlg*>(); }
+    void Type(CNumEdit* box, const char* text) {
+        // The user clicks into the editor, which makes it the active window.
+        // (A tool window counts as active with its owner; give it the focus itself.)
+        QWidget* window = box->window();
+        if (QApplication::activeWindow() != window) {
+            QApplication::setActiveWindow(window);
+            ASSERT_EQ(QApplication::activeWindow(), window);
+        }
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    const CFilter& OutFilter(int out, int f) { return Doc.Device().Output(out).Eq().Filter(f); }
+
+    QApplication& App = GuiTestApp();
+    QTemporaryDir Work;
+    AppState State;
+    CCorvanDoc Doc;
+    CCorvanView View;
+    QStringList Messages;
+    ScopedEditorMessageSink Recorder{[this](QWidget*, const QString& text) { Messages << text; }};
+};
+
+TEST_F(EditorWindowTest, StripButtonsOpenTheRightPageAndTheGraphFollows) {
+    Strip("delay_", "Out3");
+    COutPutDlg* out = View.OutputEditor();
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->isVisible());
+    EXPECT_EQ(out->Tabs().tabText(out->ShownPage()), QStringLiteral("Delay"));
+    EXPECT_EQ(GraphMode(), ModeOutputCurve);
+    EXPECT_EQ(View.Graph().OutputIndex(), 2);
+    Strip("eq_", "Out3");
+    EXPECT_EQ(View.OutputEditor(), out) << "the same window switches its tab";
+    EXPECT_EQ(out->Tabs().tabText(out->ShownPage()), QStringLiteral("EQ"));
+    EXPECT_EQ(GraphMode(), ModeOutputEq);
+    EXPECT_EQ(out->windowTitle(), QStringLiteral("Out3"));
+
+    // A tab chosen by the user is written back to the request.
+    out->Tabs().setCurrentIndex(CCorvanView::OutXover);
+    EXPECT_EQ(View.Request().Page, CCorvanView::OutXover);
+    EXPECT_EQ(GraphMode(), ModeOutputXover);
+
+    // An input request hides and drops the output editor.
+    Strip("gain_", "CHB");
+    ASSERT_NE(View.InputEditor(), nullptr);
+    EXPECT_TRUE(View.InputEditor()->isVisible());
+    EXPECT_EQ(View.OutputEditor(), nullptr);
+    EXPECT_EQ(GraphMode(), ModeInputGain);
+    EXPECT_EQ(View.Graph().InputIndex(), 1);
+    // An output request hides the input editor, which stays known.
+    Strip("limit_", "Out1");
+    EXPECT_FALSE(View.InputEditor()->isVisible());
+    EXPECT_TRUE(View.OutputEditor()->isVisible());
+}
+
+TEST_F(EditorWindowTest, TheInputGatePageKeepsTheGraphUnlessRefreshedWhereItIs) {
+    Strip("gain_", "CHA");
+    ASSERT_EQ(GraphMode(), ModeInputGain);
+    View.InputEditor()->Tabs().setCurrentIndex(CCorvanView::InGate);
+    EXPECT_EQ(GraphMode(), ModeInputGain);
+    Strip("gate_", "CHA");
+    EXPECT_EQ(GraphMode(), ModeOutputCurve);
+}
+
+TEST_F(EditorWindowTest, CaptionsFollowTheLinkFlags) {
+    Strip("gain_", "Out2");
+    EXPECT_EQ(View.OutputEditor()->windowTitle(), QStringLiteral("Out2"));
+    Click(Btn(QStringLiteral("linkOut12")));
+    EXPECT_EQ(View.OutputEditor()->windowTitle(), QStringLiteral("Out1&&2"));
+    Strip("gain_", "Out4");
+    EXPECT_EQ(View.OutputEditor()->windowTitle(), QStringLiteral("Out4"));
+    Strip("gain_", "CHB");
+    Click(Btn(QStringLiteral("linkInputs")));
+    EXPECT_EQ(View.InputEditor()->windowTitle(), QStringLiteral("CHA&&B"));
+}
+
+TEST_F(EditorWindowTest, TheCloseBoxDropsTheOutputEditorAndTheNextRequestBuildsANewOne) {
+    Strip("xover_", "Out2");
+    QPointer<COutPutDlg> first = View.OutputEditor();
+    first->close();
+    EXPECT_EQ(GraphMode(), ModeOverview);
+    EXPECT_EQ(View.OutputEditor(), nullptr);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    Strip("delay_", "Out2");
+    ASSERT_NE(View.OutputEditor(), nullptr);
+    EXPECT_EQ(View.OutputEditor()->ShownPage(), CCorvanView::OutDelay);
+    // CH_Copy closes the editors before its dialog opens.
+    bool closedFirst = false;
+    QTimer::singleShot(0, [&] {
+        closedFirst = View.OutputEditor() == nullptr && GraphMode() == ModeOverview;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CChCopy*>(w); c && c->isVisible())
+                c->reject();
+    });
+    Click(Btn(QStringLiteral("chCopyButton")));
+    EXPECT_TRUE(closedFirst);
+}
+
+TEST_F(EditorWindowTest, EqPageTypesShelvesAndBypass) {
+    Strip("eq_", "CHA");
+    auto* inEq = View.InputEditor()->findChild<CEQDlg*>();
+    ASSERT_NE(inEq, nullptr);
+    EXPECT_EQ(inEq->Controls(0).Type->count(), 1) << "input bands are peaking bands only";
+    Strip("eq_", "Out1");
+    CEQDlg* eq = OutEq();
+    ASSERT_NE(eq, nullptr);
+    const CEQDlg::Band& b = eq->Controls(1);
+    ASSERT_EQ(b.Type->count(), 3);
+
+    Type(b.Freq, "5000");
+    EXPECT_TRUE(View.OutputEditor()->isVisible()) << "Enter closes nothing";
+    ASSERT_EQ(OutFilter(0, 1).Freq(), 5000);
+    b.Type->setCurrentIndex(1); // "Lo", chosen by the user
+    emit b.Type->activated(1);
+    EXPECT_EQ(OutFilter(0, 1).Type(), CFilter::LowShelf);
+    EXPECT_EQ(OutFilter(0, 1).Freq(), 2000);
+    EXPECT_EQ(b.FreqSpin->GetRange(), std::make_pair(20, 2000));
+    EXPECT_FALSE(b.Bandwidth->isVisible());
+    EXPECT_TRUE(b.Slope->isVisible());
+    EXPECT_EQ(b.BandwidthLabel->text(), QStringLiteral("dB"));
+    // Typed, a low shelf may sit above 2 kHz.
+    Type(b.Freq, "5000");
+    EXPECT_EQ(OutFilter(0, 1).Freq(), 5000);
+    EXPECT_TRUE(Messages.isEmpty()) << qPrintable(Messages.join(','));
+
+    // 0.0 dB bypasses, and the box cannot take it out of bypass.
+    const CEQDlg::Band& g = eq->Controls(2);
+    Type(g.Gain, "0");
+    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass"));
+    g.On->click();
+    EXPECT_EQ(OutFilter(0, 2).Bypass(), 1);
+    EXPECT_TRUE(g.On->isChecked());
+    // -3 dB: On; the box bypasses it with the gain kept, and back.
+    Type(g.Gain, "-3");
+    EXPECT_EQ(g.On->text(), QStringLiteral("On"));
+    EXPECT_EQ(OutFilter(0, 2).GainCode(), 270);
+    g.On->click();
+    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass"));
+    EXPECT_EQ(g.Gain->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(OutFilter(0, 2).GainCode(), 270);
+    EXPECT_EQ(OutFilter(0, 2).Bypass(), 1);
+    g.On->click();
+    EXPECT_EQ(g.Gain->text(), QStringLiteral("-3.0"));
+    EXPECT_EQ(OutFilter(0, 2).Bypass(), 0);
+}
+
+TEST_F(EditorWindowTest, LinkedOutputsFollowEveryBandEdit) {
+    Click(Btn(QStringLiteral("linkOut34")));
+    Strip("eq_", "Out4");
+    const CEQDlg::Band& b = OutEq()->Controls(2);
+    Type(b.Freq, "800");
+    Type(b.Gain, "4.5");
+    Type(b.Bandwidth, "1.5");
+    for (int out : {2, 3}) {
+        EXPECT_EQ(OutFilter(out, 2).Freq(), 800) << out;
+        EXPECT_EQ(OutFilter(out, 2).GainCode(), 345) << out;
+        EXPECT_EQ(OutFilter(out, 2).BandwidthCode(), 145) << out;
+    }
+    EXPECT_EQ(OutFilter(0, 2).Freq(), OutFilter(1, 2).Freq());
+    EXPECT_NE(OutFilter(0, 2).Freq(), 800) << "Out1 follows LinkOut12, which is off";
+    (void)Out3;
+    (void)Out4;
+}
+
+TEST_F(EditorWindowTest, CrossoverKeepsItsOrderAndAlignmentsActAsOneChoice) {
+    Click(Btn(QStringLiteral("linkOut12")));
+    Strip("xover_", "Out1");
+    CXOverDlg* x = OutXover();
+    ASSERT_NE(x, nullptr);
+    Type(x->Controls(1).Freq, "1000");
+    EXPECT_EQ(OutFilter(0, 7).Freq(), 1000);
+    EXPECT_EQ(OutFilter(1, 7).Freq(), 1000);
+    Type(x->Controls(0).Freq, "2000");
+    EXPECT_EQ(OutFilter(0, 6).Freq(), 20) << "a high-pass above the low-pass is refused";
+    EXPECT_EQ(x->Controls(0).Freq->text(), QStringLiteral("20"));
+    Type(x->Controls(0).Freq, "1000");
+    EXPECT_EQ(OutFilter(0, 6).Freq(), 1000) << "equal is allowed";
+
+    Click(x->Controls(1).AlignButtons[0]); // L_R
+    EXPECT_EQ(OutFilter(0, 7).XoverType(), 0);
+    EXPECT_EQ(OutFilter(1, 7).XoverType(), 0);
+    EXPECT_TRUE(x->Controls(1).AlignButtons[0]->isChecked());
+    EXPECT_FALSE(x->Controls(1).AlignButtons[2]->isChecked());
+    EXPECT_FALSE(x->Controls(1).AlignButtons[1]->isChecked());
+    // The slope already chosen is still sent.
+    Doc.Device().ClearAllMarks();
+    emit x->Controls(1).Slope->activated(x->Controls(1).Slope->currentIndex());
+    EXPECT_TRUE(OutFilter(0, 7).Dirty());
+}
+
+TEST_F(EditorWindowTest, ChannelCopyCopiesWithBothOkButtonsAndStaysOpen) {
+    Doc.Device().Input(0).SetGain(123);
+    Doc.Device().Output(0).SetPolarity(1);
+    Doc.Device().Output(0).SetDelay(77);
+    Doc.Device().Output(1).SetName("Keep");
+    CChCopy* dialog = nullptr;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CChCopy*>(w); c && c->isVisible())
+                dialog = c;
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog->findChild<QPushButton*>(QStringLiteral("inputOk")));
+        Click(dialog->findChild<QPushButton*>(QStringLiteral("outputOk")));
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    });
+    Click(Btn(QStringLiteral("chCopyButton")));
+    EXPECT_EQ(Doc.Device().Input(1).Gain(), 123);
+    EXPECT_EQ(Doc.Device().Output(1).Delay(), 77);
+    EXPECT_EQ(Doc.Device().Output(1).Name(), "Keep");
+    EXPECT_EQ(Btn(QStringLiteral("pol_Out2"))->text(), QStringLiteral("POL-"));
+}
+
+} // namespace
