@@ -79,6 +79,12 @@ void CReplyDecoder::ResetFrame() {
     FrameBuffer.fill(0);
 }
 
+void CReplyDecoder::ResetStream() {
+    ResetFrame();
+    SyncCount = 0;
+    ReadIndex = WriteIndex = 0;
+}
+
 const std::string& CReplyDecoder::NameTable(int index) const {
     static const std::string none;
     if (index < 0 || index >= NameTableSize)

@@ -67,6 +67,9 @@ public:
     void ReceiveBytes(std::span<const std::uint8_t> bytes);
     // Drops a partly received frame (after each reply and on time-outs).
     void ResetFrame();
+    // A new byte stream: no partial frame and no sync bytes counted. The
+    // tables (names, status, receive image) stay.
+    void ResetStream();
 
     const std::string& NameTable(int index) const; // empty when none or out of range
     int StatusValue(int index) const;              // 0 when out of range

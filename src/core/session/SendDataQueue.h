@@ -14,6 +14,7 @@ public:
     // The queue must not be empty.
     CSendData& Head() { return Frames.front(); }
     const CSendData& Head() const { return Frames.front(); }
+    CSendData& At(int i) { return Frames[static_cast<std::size_t>(i)]; }
     const CSendData& At(int i) const { return Frames[static_cast<std::size_t>(i)]; }
     void RemoveHead() { Frames.pop_front(); }
     void Clear() { Frames.clear(); }

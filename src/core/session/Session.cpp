@@ -30,7 +30,7 @@ bool Session::Open(std::unique_ptr<Link> link) {
     ClosedLink.reset();
     // A new link is a new byte stream: the part of a reply that an earlier
     // link broke off in would otherwise swallow the first replies on this one.
-    Cmd->Decoder().ResetFrame();
+    Cmd->Decoder().ResetStream();
     OpenLink = std::move(link);
     const LinkKind kind = OpenLink->Kind();
     St.LinkIsSerial = kind == LinkKind::Serial;
@@ -43,6 +43,8 @@ bool Session::Open(std::unique_ptr<Link> link) {
     // cleared theirs when they closed.
     if (kind == LinkKind::Usb)
         Cmd->ClearQueue();
+    else
+        RestartQueuedFrames();
     if (kind == LinkKind::Network)
         St.NetTimeouts = St.NetReconnects = 0;
     St.ProgramChangeClose = false;
@@ -55,6 +57,20 @@ bool Session::Open(std::unique_ptr<Link> link) {
     RecallProgram(0);
     Host.SetLamp(LampColour::Green, false);
     return true;
+}
+
+// Frames a USB link left behind start afresh on this link: their ticks and
+// chunks counted on USB, and one already answered there is done.
+void Session::RestartQueuedFrames() {
+    CSendDataQueue& queue = Cmd->Queue();
+    if (!queue.Empty() && queue.Head().Answered)
+        queue.RemoveHead();
+    for (int i = 0; i < queue.Count(); ++i) {
+        CSendData& frame = queue.At(i);
+        frame.Ticks = 0;
+        frame.SentOffset = 0;
+        frame.Ready = true;
+    }
 }
 
 void Session::ChooseLink(AppState& state, std::optional<LinkKind> kind) {

@@ -128,6 +128,7 @@ private:
     void TimedOut();
 
     // Workflow (Session.cpp).
+    void RestartQueuedFrames();
     void RequestDeviceNames();
     void HandlePosted();
     void NamesRead();

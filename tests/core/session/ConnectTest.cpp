@@ -211,6 +211,8 @@ TEST_P(ConnectTest, ANewLinkStartsTheReplyDecoderClean) {
     ASSERT_FALSE(reply.empty());
     const std::pair<const char*, std::vector<std::uint8_t>> leftovers[] = {
         {"half a reply", std::vector<std::uint8_t>(reply.begin(), reply.begin() + 9)},
+        {"one sync byte", {0xFF}},
+        {"two sync bytes", {0xFF, 0xFF}},
     };
     for (const auto& [name, left] : leftovers) {
         SessionRig rig;
@@ -232,6 +234,51 @@ TEST_P(ConnectTest, ANewLinkStartsTheReplyDecoderClean) {
         EXPECT_EQ(unique.size(), requests) << name << ": a request went out again";
         EXPECT_EQ(rig.Log.ReconnectRequests, 0) << name;
         EXPECT_EQ(rig.Host.Count("names QB760"), 1) << name;
+    }
+}
+
+// Frames a USB link leaves in the queue start their count on the link that
+// sends them next: one the device answered on USB is done, one it did not
+// answer goes out once more, and none counts the ticks it spent on USB (a
+// serial or network head would otherwise time out at once).
+TEST(LinkChangeTest, FramesLeftByUsbStartAfreshOnTheNextLink) {
+    struct Case {
+        const char* Name;
+        LinkKind Next;
+        bool Answered; // the head's reply came before the USB link closed
+    } const cases[] = {
+        {"answered, then serial", LinkKind::Serial, true},
+        {"answered, then network", LinkKind::Network, true},
+        {"unanswered for 90 ticks, then serial", LinkKind::Serial, false},
+        {"unanswered for 90 ticks, then network", LinkKind::Network, false},
+    };
+    for (const Case& c : cases) {
+        SessionRig rig;
+        ASSERT_TRUE(rig.Open(LinkKind::Usb));
+        if (c.Answered) {
+            rig.Tick(); // the head is written and its reply comes in
+            ASSERT_TRUE(rig.S.Command().Queue().Head().Answered) << c.Name;
+        } else {
+            rig.Silence(true);
+            rig.Ticks(90);
+            rig.Silence(false);
+        }
+        const std::vector<Wire> onUsb = rig.SentFrames;
+        ASSERT_FALSE(onUsb.empty());
+        rig.S.CloseOpenLink(); // a USB close keeps its queue
+        rig.SentFrames.clear();
+        rig.Dev.SetReplyDelay(3); // a device that takes a few ticks, as real ones do
+        ASSERT_TRUE(rig.Open(c.Next));
+        rig.Settle();
+        EXPECT_TRUE(rig.S.IsOpen()) << c.Name;
+        EXPECT_TRUE(rig.Host.Messages.empty()) << c.Name;
+        EXPECT_EQ(rig.Log.ReconnectRequests, 0) << c.Name;
+        ASSERT_FALSE(rig.SentFrames.empty()) << c.Name;
+        // The new link asks for the names again itself; the head left from
+        // USB goes out before that only when USB had no answer to it.
+        EXPECT_EQ(rig.SentFrames.front() == onUsb.front(), !c.Answered) << c.Name << ": the head";
+        EXPECT_EQ(std::count(rig.SentFrames.begin(), rig.SentFrames.end(), onUsb.front()), c.Answered ? 1 : 2)
+            << c.Name;
     }
 }
 
