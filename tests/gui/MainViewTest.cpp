@@ -188,6 +188,20 @@ TEST_F(ViewFixture, NameEditRefusesWhatIsNotOneByteWithANote) {
     EXPECT_EQ(edit->text(), QStringLiteral("Mic12"));
 }
 
+// Names the program fills in keep their single-byte characters, also after
+// the user types into them.
+TEST_F(ViewFixture, NamesFromAFileKeepTheirBytesAbove0x7F) {
+    Doc.Device().Output(0).SetName("Caf\xE9");
+    View.RefreshStrips();
+    CNameEdit* edit = Find<CNameEdit>(QStringLiteral("name_Out1"));
+    EXPECT_EQ(edit->text(), QString::fromUtf8("Caf\xC3\xA9"));
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("s"));
+    Find<QLineEdit>(QStringLiteral("name_CHA"))->setFocus();
+    EXPECT_EQ(Doc.Device().Output(0).Name(), "Caf\xE9s");
+}
+
 TEST_F(ViewFixture, ModuleNameIsKeptAndQueuedOnlyWithAnOpenLink) {
     CNameEdit* module = Find<CNameEdit>(QStringLiteral("moduleEdit"));
     module->setFocus();
@@ -468,6 +482,23 @@ TEST_F(ConnectedFixture, ClosingTheWindowFirstSendsWhatIsStillMarked) {
     QTRY_VERIFY_WITH_TIMEOUT(!Frame->isVisible(), CMainFrame::FlushLimitMs + 2000);
     EXPECT_EQ(Device.Program(0).Output(2).Gain(), 250);
     EXPECT_EQ(Device.Program(0).Input(1).Name(), "Late");
+}
+
+// A name typed and not yet taken when the window closes is taken and sent.
+TEST_F(ConnectedFixture, ClosingTheWindowTakesANameStillBeingTyped) {
+    UseMainWindow();
+    Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(V().GetSession().Settled(), 5000);
+    DismissNotice();
+    auto* name = Child<QLineEdit>(QStringLiteral("name_Out3"));
+    Frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame.get()));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Fill"));
+    EXPECT_FALSE(Frame->close()) << "the typed name is on its way";
+    QTRY_VERIFY_WITH_TIMEOUT(!Frame->isVisible(), CMainFrame::FlushLimitMs + 2000);
+    EXPECT_EQ(Device.Program(0).Output(2).Name(), "Fill");
 }
 
 TEST_F(ConnectedFixture, ClosingWithNothingToSendClosesAtOnce) {

@@ -1,5 +1,6 @@
 #include "CorvanView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFrame>
@@ -331,6 +332,13 @@ void CCorvanView::OpenEditor(bool isInput, int channel, int page) {
 void CCorvanView::WatchEditor(EditorWindow* editor) {
     InstallUndoKeys(
         editor, [this] { Undo(); }, [this] { Redo(); });
+}
+
+void CCorvanView::CommitEditing() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (isAncestorOf(focus) || (InEditor && InEditor->isAncestorOf(focus)) ||
+                  (OutEditor && OutEditor->isAncestorOf(focus))))
+        focus->clearFocus();
 }
 
 void CCorvanView::Undo() {

@@ -61,6 +61,8 @@ public:
     // the device is sent what changed and every view shows it.
     void Undo();
     void Redo();
+    // The box being typed in (a name, a value in an editor) takes its text now.
+    void CommitEditing();
     void OnConnectButton();
 
     Session& GetSession() { return Sess; }

@@ -15,7 +15,7 @@ public:
         QString kept;
         int keptBeforeCursor = 0;
         for (int i = 0; i < input.size(); ++i) {
-            if (CNameEdit::IsNameCharacter(input[i])) {
+            if (CNameEdit::IsSingleByte(input[i])) {
                 kept += input[i];
                 if (i < pos)
                     ++keptBeforeCursor;
@@ -42,6 +42,12 @@ CNameEdit::CNameEdit(QWidget* parent) : QLineEdit(parent) {
 
 bool CNameEdit::IsNameCharacter(QChar c) {
     return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+}
+
+// A name from a file or the device may hold any single byte the device
+// shows; only what the user types is kept to plain characters.
+bool CNameEdit::IsSingleByte(QChar c) {
+    return IsNameCharacter(c) || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF);
 }
 
 const QString& CNameEdit::RefusedNote() {

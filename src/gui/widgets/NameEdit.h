@@ -12,6 +12,8 @@ public:
 
     explicit CNameEdit(QWidget* parent = nullptr);
 
+    // Taken from the text the program fills in (and from pasted text).
+    static bool IsSingleByte(QChar c);
     static bool IsNameCharacter(QChar c);
     static const QString& RefusedNote();
 
