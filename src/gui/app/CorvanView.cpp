@@ -239,6 +239,7 @@ void CCorvanView::InitialUpdate(const QString& workingDirectory) {
     for (OutputStrip& s : Outputs)
         s.Meter->Prepare();
     GraphCtl->Attach(Doc.Device());
+    GraphCtl->SetEditor(&Edits);
     GraphCtl->InitGraph();
     GraphCtl->SetViewMode(ModeOverview);
     RefreshStrips();

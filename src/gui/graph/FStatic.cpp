@@ -145,12 +145,12 @@ void CFStatic::MoveEq(GPoint pt) {
             s->HoverMain = 1;
             s->HoverLower = s->HoverUpper = 0;
             if (s->DragMain)
-                AfterStep(s->DragEq(pt));
+                AfterStep(DragStep([&](CFilter& f) { return f.DragEq(pt); }));
             Hover = true;
             return;
         }
         if (s->DragMain) {
-            const int r = s->DragEq(pt);
+            const int r = DragStep([&](CFilter& f) { return f.DragEq(pt); });
             Redraw();
             Hover = false;
             AfterStep(r);
@@ -169,12 +169,12 @@ void CFStatic::MoveEq(GPoint pt) {
                 e.OtherHover = 0;
                 s->HoverMain = 0;
                 if (e.DragFlag)
-                    AfterStep(s->DragBandwidth(pt));
+                    AfterStep(DragStep([&](CFilter& f) { return f.DragBandwidth(pt); }));
                 Hover = true;
                 return;
             }
             if (e.DragFlag) {
-                const int r = s->DragBandwidth(pt);
+                const int r = DragStep([&](CFilter& f) { return f.DragBandwidth(pt); });
                 Redraw();
                 Hover = false;
                 AfterStep(r);
@@ -205,11 +205,14 @@ void CFStatic::PressEq(GPoint pt) {
         s->DragMain = 1;
         const GPoint c = s->MainHandle().Centre();
         s->GrabOffset = {pt.X - c.X, pt.Y - c.Y};
+        StartDrag();
     } else if (IsPeaking(*s)) {
         if (s->HoverLower)
             s->DragLower = 1;
         else if (s->HoverUpper)
             s->DragUpper = 1;
+        if (s->DragLower || s->DragUpper)
+            StartDrag();
     }
 }
 
@@ -233,11 +236,40 @@ void CFStatic::ReleaseEq() {
     }
 }
 
+// The drag arithmetic runs on a copy of the filter; what it asks for goes
+// through the edit layer, which writes the filter and its linked partner.
+int CFStatic::DragStep(const std::function<int(CFilter&)>& drag) {
+    CFilter* s = SelectedFilter;
+    if (!Editor)
+        return drag(*s);
+    CFilter probe = *s;
+    if (!drag(probe))
+        return 0;
+    const bool input = Mode == ModeInputEq || Mode == ModeInputXover;
+    const int wire = ChannelNames::Wire(input, input ? InputIdx : OutputIdx);
+    if (SelectedIdx >= CEQ::BandCount) {
+        Editor->Apply({wire, Param::XoverFreq, SelectedIdx}, probe.Freq());
+    } else {
+        Editor->Apply({wire, Param::BandFreq, SelectedIdx}, probe.Freq());
+        Editor->Apply({wire, Param::BandGain, SelectedIdx}, probe.GainCode());
+        Editor->Apply({wire, Param::BandBandwidth, SelectedIdx}, probe.BandwidthCode());
+    }
+    return 1;
+}
+
+// From the press to the release a drag is one step of the edit history.
+void CFStatic::StartDrag() {
+    if (Editor && !DragGroup) {
+        DragGroup = true;
+        Editor->BeginGroup();
+    }
+}
+
 void CFStatic::XoverStep(GPoint pt) {
     CEQ* set = ShownSet();
     CFilter* s = SelectedFilter;
     const int partner = s == &set->HighPass() ? set->LowPass().Freq() : set->HighPass().Freq();
-    AfterStep(s->DragXover(pt, partner));
+    AfterStep(DragStep([&](CFilter& f) { return f.DragXover(pt, partner); }));
 }
 
 void CFStatic::MoveXover(GPoint pt) {
@@ -284,6 +316,7 @@ void CFStatic::PressXover(GPoint pt) {
         s->DragMain = 1;
         const GPoint c = s->MainHandle().Centre();
         s->GrabOffset = {pt.X - c.X, pt.Y - c.Y};
+        StartDrag();
     }
 }
 
@@ -345,6 +378,8 @@ void CFStatic::mouseReleaseEvent(QMouseEvent* event) {
             else if (IsXoverView())
                 ReleaseXover(ToGPoint(event));
         });
+        if (std::exchange(DragGroup, false) && Editor)
+            Editor->EndGroup();
         UpdateCursor();
     }
     QWidget::mouseReleaseEvent(event);

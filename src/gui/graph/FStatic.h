@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ChannelEditor.h"
 #include "GraphPainter.h"
 
 class CAudio_InData;
@@ -42,6 +43,10 @@ public:
     int InputIndex() const { return InputIdx; }
     int OutputIndex() const { return OutputIdx; }
     void SetOwner(GraphOwner* owner) { Owner = owner; }
+    // Drags change the filters through this edit layer (the linked partner
+    // follows, one drag is one undo step); without one they change the
+    // filters themselves.
+    void SetEditor(ChannelEditor* editor) { Editor = editor; }
     // An owner going away calls this so the timer never reaches it.
     void ReleaseOwner(GraphOwner* owner);
     GraphOwner* CurrentOwner() const { return Owner; }
@@ -80,12 +85,16 @@ private:
     void ReleaseXover(GPoint pt);
     void AfterStep(int result);
     void XoverStep(GPoint pt);
+    int DragStep(const std::function<int(CFilter&)>& drag);
+    void StartDrag();
     void UpdateCursor();
     // Runs a mouse handler; its redraws are drawn once at the end.
     void Route(const std::function<void()>& handle);
 
     CAudio_Data* Device = nullptr;
     GraphOwner* Owner = nullptr;
+    ChannelEditor* Editor = nullptr;
+    bool DragGroup = false;
     int InputIdx = 0;
     int OutputIdx = 0;
     int Mode = ModeOverview;

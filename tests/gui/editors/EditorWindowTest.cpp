@@ -351,3 +351,39 @@ TEST_F(EditorWindowTest, AnArrowHeldDownIsOneStep) {
 }
 
 } // namespace
+
+namespace {
+
+// A drag in the editor's graph goes through the edit layer: the linked
+// partner follows, the page's boxes follow at the next notification, and the
+// whole drag is one undo step.
+TEST_F(EditorWindowTest, AGraphDragReachesThePartnerThePageAndTheHistoryAsOneStep) {
+    Click(Btn(QStringLiteral("linkOut12")));
+    Strip("eq_", "Out2");
+    CFStatic& graph = View.Graph();
+    ASSERT_EQ(GraphMode(), ModeOutputEq);
+    const CFilter& band = OutFilter(1, 0); // fresh bands share one spot: the first is picked
+    const GPoint c = band.MainHandle().Centre();
+    const QPoint from(c.X, c.Y);
+    const QPoint to = from + QPoint(60, -40);
+    QTest::mouseMove(&graph, from);
+    QTest::mousePress(&graph, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(&graph, from + (to - from) * i / 4);
+    QTest::mouseRelease(&graph, Qt::LeftButton, {}, to);
+    const int freq = OutFilter(1, 0).Freq();
+    const int gain = OutFilter(1, 0).GainCode();
+    ASSERT_NE(freq, 20);
+    ASSERT_NE(gain, 300);
+    EXPECT_EQ(OutFilter(0, 0).Freq(), freq) << "the linked partner follows";
+    EXPECT_EQ(OutFilter(0, 0).GainCode(), gain);
+    graph.NotifyTick(); // one 300 ms tick of the graph's notification
+    EXPECT_EQ(OutEq()->Controls(0).Freq->text(), QString::number(freq));
+    View.Undo();
+    EXPECT_EQ(OutFilter(1, 0).Freq(), 20);
+    EXPECT_EQ(OutFilter(0, 0).Freq(), 20);
+    EXPECT_EQ(OutFilter(1, 0).GainCode(), 300);
+    EXPECT_EQ(OutEq()->Controls(0).Freq->text(), QStringLiteral("20"));
+}
+
+} // namespace
