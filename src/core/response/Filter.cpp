@@ -13,13 +13,39 @@ FilterParams ParamsOf(const FilterFields& f) {
 }
 }  // namespace
 
-CFilter::CFilter() { Recompute(); }
+CFilter::CFilter() {
+    Recompute();
+}
 
-int CFilter::GainCode() const { return EqGainCodeOf(F.Gain); }
+int CFilter::GainCode() const {
+    return EqGainCodeOf(F.Gain);
+}
 
-int CFilter::BandwidthCode() const { return BandwidthCodeOf(F.Bandwidth); }
+int CFilter::BandwidthCode() const {
+    return BandwidthCodeOf(F.Bandwidth);
+}
 
-void CFilter::Recompute() { ComputeResponse(ParamsOf(F), Resp); }
+void CFilter::Recompute() {
+    SectionCascade c;
+    const ResponseKind kind = DesignFilter(ParamsOf(F), c);
+    if (kind == ResponseKind::Unchanged)
+        return; // the curve stays as the last design left it
+    PendingKind = kind;
+    Pending = c;
+    RespStale = true;
+}
+
+const ResponseArray& CFilter::Response() const {
+    ResponseArray& r = Resp.Get();
+    if (RespStale) {
+        if (PendingKind == ResponseKind::Cascade)
+            EvaluateCascade(Pending, r);
+        else
+            r.fill(0.0);
+        RespStale = false;
+    }
+    return r;
+}
 
 void CFilter::Changed() {
     Recompute();
