@@ -24,6 +24,16 @@ public:
     }
 };
 
+// The one wording of a number outside its range, in every command; given is
+// the text on the command line (empty when the value is missing).
+inline std::string OutOfRange(const std::string& option, long long min, long long max,
+                              const std::string& given) {
+    std::string text = option + " wants a number from " + std::to_string(min) + " to " + std::to_string(max);
+    if (!given.empty())
+        text += ", not " + given;
+    return text;
+}
+
 struct CtlIo {
     CtlStream Out;  // standard output
     CtlStream Err;  // standard error
