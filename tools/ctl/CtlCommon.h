@@ -2,24 +2,28 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Exit status of qb760ctl.
 enum ExitCode : int { ExitOk = 0, ExitDevice = 1, ExitUsage = 2, ExitFile = 3 };
 
 // Text a command writes: kept for the tests, which run commands in-process,
-// and passed on at once to a live stream when there is one (monitor and
-// --trace print as they go).
+// or passed on at once to a live stream when there is one (the programs:
+// monitor and --trace print as they go). Text passed on is not kept, or a
+// monitor left running would hold every line it ever printed.
 class CtlStream : public std::string {
 public:
     std::ostream* Live = nullptr;
 
     template <typename T>
     CtlStream& operator+=(const T& text) {
-        const std::size_t from = size();
-        std::string::operator+=(text);
-        if (Live)
-            Live->write(data() + from, static_cast<std::streamsize>(size() - from)).flush();
+        if (!Live) {
+            std::string::operator+=(text);
+            return *this;
+        }
+        const std::string_view piece(text);
+        Live->write(piece.data(), static_cast<std::streamsize>(piece.size())).flush();
         return *this;
     }
 };

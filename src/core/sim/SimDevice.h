@@ -56,9 +56,19 @@ public:
     // the front panel); negative: no change pending.
     void ChangeProgramAtNextStatus(int program) { PendingProgram = program; }
 
-    // Every well-framed frame received, answered or not, in order.
+    // Every well-framed frame received, answered or not, in order, while
+    // recording is on (the tests look at them). A device that runs for hours
+    // (qb760-sim, the demo) turns it off, or the list would grow with every
+    // status poll.
     const std::vector<FrameBytes>& ReceivedFrames() const { return Received; }
     void ClearReceivedFrames() { Received.clear(); }
+    void RecordReceivedFrames(bool on) {
+        Recording = on;
+        if (!on)
+            std::vector<FrameBytes>().swap(Received);
+    }
+    // Well-framed frames received so far, recorded or not.
+    long long ReceivedCount() const { return ReceivedTotal; }
     int RejectedFrames() const { return Rejected; } // bad check byte or end marker
 
 private:
@@ -96,5 +106,7 @@ private:
     int PendingProgram = -1;
 
     std::vector<FrameBytes> Received;
+    bool Recording = true;
+    long long ReceivedTotal = 0;
     int Rejected = 0;
 };
