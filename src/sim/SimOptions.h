@@ -22,6 +22,7 @@ struct SimOptions {
     int DropAfter = -1;      // after answering this many frames, break the link in the middle of a reply
     bool DropByReset = true; // TCP: reset the connection rather than close it in order
     double ProgramChangeAfterS = -1;
+    bool Help = false; // --help: print the usage and stop
 };
 
 inline constexpr int SimDefaultSplitSize = 7;
