@@ -84,6 +84,7 @@ void Apply(CFilter& band, const BandSetting& b, int shift) {
 } // namespace
 
 DemoDevice::DemoDevice() : Sim(std::make_unique<CSimDevice>()) {
+    Sim->RecordReceivedFrames(false); // runs as long as the window or a monitor: keep no log of every poll
     SeedPrograms(*Sim);
 }
 

@@ -23,6 +23,7 @@ struct SimOptions {
     bool DropByReset = true; // TCP: reset the connection rather than close it in order
     double ProgramChangeAfterS = -1;
     bool CorruptStore = false; // every program stored keeps one byte other than sent
+    bool Help = false;         // --help: print the usage and stop
 };
 
 inline constexpr int SimDefaultSplitSize = 7;

@@ -283,7 +283,7 @@ void CSimServer::Tick() {
 
 void CSimServer::Pump() {
     if (Options.DropAfter >= 0 && !Dropped && Device.HasOutput() &&
-        static_cast<int>(Device.ReceivedFrames().size()) > Options.DropAfter) {
+        Device.ReceivedCount() > Options.DropAfter) {
         std::vector<std::uint8_t> reply;
         while (Device.HasOutput()) {
             const std::vector<std::uint8_t> piece = Device.TakeOutput();

@@ -163,7 +163,10 @@ TEST_F(UsbLinkTest, HandsEachReportToTheOwningThreadAndDropsThoseAfterClosing) {
     EXPECT_EQ(got[0], QByteArray(reinterpret_cast<const char*>(report.data()), 64));
     EXPECT_EQ(got[1], QByteArray(64, 7));
     EXPECT_EQ(deliveredOn, QThread::currentThreadId());
-    EXPECT_NE(Hid->ReaderThread, QThread::currentThreadId());
+    {
+        std::lock_guard g(Hid->Lock); // the reader writes it under the lock
+        EXPECT_NE(Hid->ReaderThread, QThread::currentThreadId());
+    }
 
     // A report read but not yet delivered when the link closes is dropped:
     // no events run between the read and the close, and the close waits for

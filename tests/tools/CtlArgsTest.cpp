@@ -32,7 +32,22 @@ TEST(CtlArgsTest, HelpGoesToStandardOutput) {
     EXPECT_TRUE(io.Err.empty());
 }
 
-TEST(CtlArgsTest, LiveStreamsSeeTextAsItIsWritten) {
+// The same mistake reads the same in every command, before any file or
+// device is touched.
+TEST(CtlArgsTest, AProgramOutOfRangeReadsTheSameInEveryCommand) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"response", "missing.dat", "--channel", "Out1", "--program", "0"},
+        {"plot", "missing.dat", "--program", "0", "-o", "out.png"},
+        {"--demo", "store", "missing.dat", "--program", "0"},
+    };
+    for (const auto& line : lines) {
+        CtlIo io;
+        EXPECT_EQ(RunCtl(line, io), ExitUsage) << line[0];
+        EXPECT_EQ(io.Err, "qb760ctl: --program wants a number from 1 to 6, not 0\n") << line[0];
+    }
+}
+
+TEST(CtlArgsTest, LiveStreamsSeeTextAsItIsWrittenAndNothingPilesUp) {
     CtlIo io;
     std::ostringstream live;
     io.Out.Live = &live;
@@ -40,7 +55,8 @@ TEST(CtlArgsTest, LiveStreamsSeeTextAsItIsWritten) {
     EXPECT_EQ(live.str(), "one ");
     io.Out += std::string("two");
     EXPECT_EQ(live.str(), "one two");
-    EXPECT_EQ(io.Out, "one two");
+    // A monitor prints for hours: what went to the stream is not kept.
+    EXPECT_TRUE(io.Out.empty());
 }
 
 } // namespace

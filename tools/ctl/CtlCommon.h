@@ -2,26 +2,40 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Exit status of qb760ctl.
 enum ExitCode : int { ExitOk = 0, ExitDevice = 1, ExitUsage = 2, ExitFile = 3 };
 
 // Text a command writes: kept for the tests, which run commands in-process,
-// and passed on at once to a live stream when there is one (monitor and
-// --trace print as they go).
+// or passed on at once to a live stream when there is one (the programs:
+// monitor and --trace print as they go). Text passed on is not kept, or a
+// monitor left running would hold every line it ever printed.
 class CtlStream : public std::string {
 public:
     std::ostream* Live = nullptr;
 
     template <typename T> CtlStream& operator+=(const T& text) {
-        const std::size_t from = size();
-        std::string::operator+=(text);
-        if (Live)
-            Live->write(data() + from, static_cast<std::streamsize>(size() - from)).flush();
+        if (!Live) {
+            std::string::operator+=(text);
+            return *this;
+        }
+        const std::string_view piece(text);
+        Live->write(piece.data(), static_cast<std::streamsize>(piece.size())).flush();
         return *this;
     }
 };
+
+// The one wording of a number outside its range, in every command; given is
+// the text on the command line (empty when the value is missing).
+inline std::string OutOfRange(const std::string& option, long long min, long long max,
+                              const std::string& given) {
+    std::string text = option + " wants a number from " + std::to_string(min) + " to " + std::to_string(max);
+    if (!given.empty())
+        text += ", not " + given;
+    return text;
+}
 
 struct CtlIo {
     CtlStream Out; // standard output

@@ -1,5 +1,7 @@
 #include "DeviceArgs.h"
 
+#include "CtlCommon.h"
+
 #include <QHostAddress>
 #include <algorithm>
 #include <charconv>
@@ -32,9 +34,7 @@ bool ParseDeviceArgs(const std::vector<std::string>& args, DeviceArgs& out, std:
         const std::string& a = args[i];
         const auto number = [&](int min, int max, int& value) {
             if (i + 1 >= args.size() || !ToInt(args[i + 1], value) || value < min || value > max) {
-                error = a + " wants a number from " + std::to_string(min) + " to " + std::to_string(max);
-                if (i + 1 < args.size())
-                    error += ", not " + args[i + 1];
+                error = OutOfRange(a, min, max, i + 1 < args.size() ? args[i + 1] : std::string());
                 return false;
             }
             ++i;

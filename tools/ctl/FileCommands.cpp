@@ -1,256 +1,28 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "CtlCommon.h"
-#include "Json.h"
+#include "ImageJson.h"
 #include "ProgramFiles.h"
 
 namespace {
 
-// --- image <-> JSON --------------------------------------------------------
-
-void AppendFilter(std::string& s, const FilterFields& f) {
-    s += "{\"Type\":" + std::to_string(f.Type) + ",\"Freq\":" + std::to_string(f.Freq) +
-         ",\"SentFreq\":" + std::to_string(f.SentFreq) + ",\"Gain\":" + JsonDouble(f.Gain) +
-         ",\"Bypass\":" + std::to_string(f.Bypass) + ",\"Bandwidth\":" + JsonDouble(f.Bandwidth) +
-         ",\"XoverType\":" + std::to_string(f.XoverType) + ",\"Slope\":" + std::to_string(f.Slope) +
-         ",\"BandIndex\":" + std::to_string(f.BandIndex) + "}";
-}
-
-void AppendEq(std::string& s, const CEQ::StoredFilters& eq) {
-    s += "\"Eq\":[";
-    for (std::size_t k = 0; k < eq.size(); ++k) {
-        if (k)
-            s += ",";
-        AppendFilter(s, eq[k]);
-    }
-    s += "]";
-}
-
-std::string Field(const char* name, long long v) {
-    return std::string("\"") + name + "\":" + std::to_string(v) + ",";
-}
-
-void AppendInput(std::string& s, const InStored& c) {
-    s += "{\"Name\":" + JsonString(c.Name) + "," + Field("ReservedA", c.ReservedA) + Field("On", c.On) +
-         Field("Polarity", c.Polarity) + Field("Delay", c.Delay) + Field("Gain", c.Gain) +
-         Field("DeviceFlag", c.DeviceFlag) + Field("DeviceByte", c.DeviceByte) +
-         Field("BasicGroup", c.BasicGroup) + Field("ReservedB", c.ReservedB) +
-         Field("ChannelNumber", c.ChannelNumber) + Field("GateThreshold", c.GateThreshold) +
-         Field("GateAttack", c.GateAttack) + Field("GateRelease", c.GateRelease);
-    AppendEq(s, c.Eq);
-    s += "}";
-}
-
-void AppendOutput(std::string& s, const OutStored& c) {
-    s += "{\"Name\":" + JsonString(c.Name) + "," + Field("ReservedA", c.ReservedA) +
-         Field("NameGroup", c.NameGroup) + Field("On", c.On) + Field("Gain", c.Gain) +
-         Field("Polarity", c.Polarity) + Field("Source", c.Source) + Field("Delay", c.Delay) +
-         Field("BasicGroup", c.BasicGroup) + Field("ReservedB", c.ReservedB) +
-         Field("LimThreshold", c.LimThreshold) + Field("LimAttack", c.LimAttack) +
-         Field("LimRelease", c.LimRelease) + Field("DynamicsGroup", c.DynamicsGroup) +
-         Field("ChannelNumber", c.ChannelNumber);
-    AppendEq(s, c.Eq);
-    s += "}";
-}
-
-std::string ImageJson(const ImageStored& image) {
-    std::string s = "{\"ImageTag\":" + std::to_string(image.ImageTag) +
-                    ",\"ProgramName\":" + JsonString(image.ProgramName) + ",\"Inputs\":[";
-    for (std::size_t i = 0; i < image.Inputs.size(); ++i) {
-        if (i)
-            s += ",";
-        AppendInput(s, image.Inputs[i]);
-    }
-    s += "],\"Outputs\":[";
-    for (std::size_t i = 0; i < image.Outputs.size(); ++i) {
-        if (i)
-            s += ",";
-        AppendOutput(s, image.Outputs[i]);
-    }
-    return s + "]}";
-}
-
-// Reading JSON back: every field must be present and of its type.
-class ImageReader {
-public:
-    std::string Error;
-
-    bool Int(const JsonValue& obj, const char* name, long long lo, long long hi, long long& out) {
-        const JsonValue* v = Member(obj, name, JsonValue::Kind::Number);
-        if (!v)
-            return false;
-        long long n = 0;
-        const auto r = std::from_chars(v->Text.data(), v->Text.data() + v->Text.size(), n);
-        if (r.ec != std::errc() || r.ptr != v->Text.data() + v->Text.size() || n < lo || n > hi)
-            return Fail(std::string(name) + " must be a whole number from " + std::to_string(lo) + " to " +
-                        std::to_string(hi));
-        out = n;
-        return true;
-    }
-    template <typename T>
-    bool Int(const JsonValue& obj, const char* name, T& out, long long lo, long long hi) {
-        long long n = 0;
-        if (!Int(obj, name, lo, hi, n))
-            return false;
-        out = static_cast<T>(n);
-        return true;
-    }
-    bool Byte(const JsonValue& obj, const char* name, int& out) { return Int(obj, name, out, 0, 255); }
-    bool I32(const JsonValue& obj, const char* name, std::int32_t& out) {
-        return Int(obj, name, out, INT32_MIN, INT32_MAX);
-    }
-    bool Double(const JsonValue& obj, const char* name, double& out) {
-        const JsonValue* v = obj.Find(name);
-        if (v && v->Type == JsonValue::Kind::String) {
-            if (v->Text == "NaN")
-                out = std::nan("");
-            else if (v->Text == "Infinity")
-                out = INFINITY;
-            else if (v->Text == "-Infinity")
-                out = -INFINITY;
-            else
-                return Fail(std::string(name) + " must be a number");
-            return true;
-        }
-        v = Member(obj, name, JsonValue::Kind::Number);
-        if (!v)
-            return false;
-        const auto r = std::from_chars(v->Text.data(), v->Text.data() + v->Text.size(), out);
-        if (r.ec != std::errc() || r.ptr != v->Text.data() + v->Text.size())
-            return Fail(std::string(name) + " must be a number");
-        return true;
-    }
-    bool Text(const JsonValue& obj, const char* name, std::string& out) {
-        const JsonValue* v = Member(obj, name, JsonValue::Kind::String);
-        if (!v)
-            return false;
-        out = v->Text;
-        return true;
-    }
-    const JsonValue* List(const JsonValue& obj, const char* name, std::size_t count) {
-        const JsonValue* v = Member(obj, name, JsonValue::Kind::Array);
-        if (v && v->Items.size() != count) {
-            Fail(std::string(name) + " must hold " + std::to_string(count) + " entries");
-            return nullptr;
-        }
-        return v;
-    }
-
-    bool Eq(const JsonValue& ch, CEQ::StoredFilters& eq) {
-        const JsonValue* list = List(ch, "Eq", eq.size());
-        if (!list)
-            return false;
-        for (std::size_t k = 0; k < eq.size(); ++k) {
-            const JsonValue& f = list->Items[k];
-            FilterFields& o = eq[k];
-            if (!(I32(f, "Type", o.Type) && I32(f, "Freq", o.Freq) && I32(f, "SentFreq", o.SentFreq) &&
-                  Double(f, "Gain", o.Gain) && I32(f, "Bypass", o.Bypass) &&
-                  Double(f, "Bandwidth", o.Bandwidth) && I32(f, "XoverType", o.XoverType) &&
-                  I32(f, "Slope", o.Slope) && I32(f, "BandIndex", o.BandIndex)))
-                return false;
-        }
-        return true;
-    }
-    bool Input(const JsonValue& c, InStored& o) {
-        return Text(c, "Name", o.Name) && I32(c, "ReservedA", o.ReservedA) && Byte(c, "On", o.On) &&
-               Byte(c, "Polarity", o.Polarity) && I32(c, "Delay", o.Delay) && I32(c, "Gain", o.Gain) &&
-               Byte(c, "DeviceFlag", o.DeviceFlag) && I32(c, "DeviceByte", o.DeviceByte) &&
-               Byte(c, "BasicGroup", o.BasicGroup) && I32(c, "ReservedB", o.ReservedB) &&
-               Byte(c, "ChannelNumber", o.ChannelNumber) && Byte(c, "GateThreshold", o.GateThreshold) &&
-               Byte(c, "GateAttack", o.GateAttack) && Byte(c, "GateRelease", o.GateRelease) && Eq(c, o.Eq);
-    }
-    bool Output(const JsonValue& c, OutStored& o) {
-        return Text(c, "Name", o.Name) && I32(c, "ReservedA", o.ReservedA) &&
-               Byte(c, "NameGroup", o.NameGroup) && Byte(c, "On", o.On) && I32(c, "Gain", o.Gain) &&
-               Byte(c, "Polarity", o.Polarity) && Byte(c, "Source", o.Source) && I32(c, "Delay", o.Delay) &&
-               Byte(c, "BasicGroup", o.BasicGroup) && I32(c, "ReservedB", o.ReservedB) &&
-               I32(c, "LimThreshold", o.LimThreshold) && Byte(c, "LimAttack", o.LimAttack) &&
-               Byte(c, "LimRelease", o.LimRelease) && Byte(c, "DynamicsGroup", o.DynamicsGroup) &&
-               Byte(c, "ChannelNumber", o.ChannelNumber) && Eq(c, o.Eq);
-    }
-    bool Image(const JsonValue& v, ImageStored& o) {
-        if (v.Type != JsonValue::Kind::Object)
-            return Fail("an image must be an object");
-        if (!(I32(v, "ImageTag", o.ImageTag) && Text(v, "ProgramName", o.ProgramName)))
-            return false;
-        const JsonValue* ins = List(v, "Inputs", o.Inputs.size());
-        const JsonValue* outs = ins ? List(v, "Outputs", o.Outputs.size()) : nullptr;
-        if (!outs)
-            return false;
-        for (std::size_t i = 0; i < o.Inputs.size(); ++i)
-            if (!Input(ins->Items[i], o.Inputs[i]))
-                return Fail("in input " + std::to_string(i));
-        for (std::size_t i = 0; i < o.Outputs.size(); ++i)
-            if (!Output(outs->Items[i], o.Outputs[i]))
-                return Fail("in output " + std::to_string(i));
-        return true;
-    }
-
-private:
-    const JsonValue* Member(const JsonValue& obj, const char* name, JsonValue::Kind kind) {
-        const JsonValue* v = obj.Type == JsonValue::Kind::Object ? obj.Find(name) : nullptr;
-        if (!v) {
-            Fail(std::string("missing field ") + name);
-            return nullptr;
-        }
-        if (v->Type != kind) {
-            Fail(std::string("field ") + name + " has the wrong type");
-            return nullptr;
-        }
-        return v;
-    }
-    bool Fail(const std::string& text) {
-        Error = Error.empty() ? text : Error + " (" + text + ")";
-        return false;
-    }
-};
-
 // --- loading either kind of file -----------------------------------------------
 
-struct LoadedFile {
-    bool IsSet = false;
-    ProgramSetStored Programs{}; // a program file fills entry 0
-};
+using LoadedFile = EitherFile;
 
 bool LoadEither(const std::string& path, LoadedFile& file, CtlIo& io) {
     std::vector<std::uint8_t> bytes;
     FileResult r = ReadWholeFile(path, bytes);
-    if (!r.Ok) {
+    if (r.Ok) {
+        r = DecodeEither(bytes, file);
+        if (!r.Ok)
+            r.Error = path + " is neither a program file nor a program-set file: " + r.Error;
+    }
+    if (!r.Ok)
         io.Err += "qb760ctl: " + r.Error + "\n";
-        return false;
-    }
-    ImageStored one;
-    const FileResult single = DecodeProgram(bytes, one);
-    if (single.Ok) {
-        file.IsSet = false;
-        file.Programs[0] = one;
-        return true;
-    }
-    const FileResult set = DecodeProgramSet(bytes, file.Programs);
-    if (set.Ok) {
-        file.IsSet = true;
-        return true;
-    }
-    io.Err +=
-        "qb760ctl: " + path + " is neither a program file nor a program-set file: " + single.Error + "\n";
-    return false;
-}
-
-bool ReadTextFile(const std::string& path, std::string& text, CtlIo& io) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        io.Err += "qb760ctl: cannot open " + path + ": " + std::strerror(errno) + "\n";
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
+    return r.Ok;
 }
 
 int Dump(const CtlOptions& o, CtlIo& io) {
@@ -261,17 +33,7 @@ int Dump(const CtlOptions& o, CtlIo& io) {
     LoadedFile file;
     if (!LoadEither(o.Args[0], file, io))
         return ExitFile;
-    if (!file.IsSet) {
-        io.Out += ImageJson(file.Programs[0]) + "\n";
-        return ExitOk;
-    }
-    std::string s = "{\"Programs\":[";
-    for (std::size_t i = 0; i < file.Programs.size(); ++i) {
-        if (i)
-            s += ",";
-        s += ImageJson(file.Programs[i]);
-    }
-    io.Out += s + "]}\n";
+    io.Out += (file.IsSet ? ProgramSetJson(file.Programs) : ImageJson(file.Programs[0])) + "\n";
     return ExitOk;
 }
 
@@ -280,39 +42,13 @@ int Import(const CtlOptions& o, CtlIo& io) {
         io.Err += "qb760ctl: import takes JSON and OUT\n";
         return ExitUsage;
     }
-    std::string text;
-    if (!ReadTextFile(o.Args[0], text, io))
-        return ExitFile;
-    JsonValue root;
-    std::string error;
-    if (!ParseJson(text, root, error)) {
-        io.Err += "qb760ctl: " + o.Args[0] + " is not valid JSON: " + error + "\n";
-        return ExitFile;
-    }
-    ImageReader reader;
+    std::vector<std::uint8_t> text;
     std::vector<std::uint8_t> bytes;
-    if (const JsonValue* programs = root.Type == JsonValue::Kind::Object ? root.Find("Programs") : nullptr) {
-        ProgramSetStored set;
-        if (programs->Type != JsonValue::Kind::Array || programs->Items.size() != set.size()) {
-            io.Err += "qb760ctl: Programs must hold six images\n";
-            return ExitFile;
-        }
-        for (std::size_t i = 0; i < set.size(); ++i) {
-            if (!reader.Image(programs->Items[i], set[i])) {
-                io.Err += "qb760ctl: program " + std::to_string(i + 1) + ": " + reader.Error + "\n";
-                return ExitFile;
-            }
-        }
-        bytes = EncodeProgramSet(set);
-    } else {
-        ImageStored image;
-        if (!reader.Image(root, image)) {
-            io.Err += "qb760ctl: " + reader.Error + "\n";
-            return ExitFile;
-        }
-        bytes = EncodeProgram(image);
-    }
-    const FileResult r = WriteFileAtomically(o.Args[1], bytes);
+    FileResult r = ReadWholeFile(o.Args[0], text);
+    if (r.Ok)
+        r = ImportJson(std::string(text.begin(), text.end()), o.Args[0], bytes);
+    if (r.Ok)
+        r = WriteFileAtomically(o.Args[1], bytes);
     if (!r.Ok) {
         io.Err += "qb760ctl: " + r.Error + "\n";
         return ExitFile;
@@ -335,12 +71,13 @@ int Response(const CtlOptions& o, CtlIo& io) {
             channel = o.Args[++i];
         } else if (a == "--program" && hasValue) {
             if (!ParseWhole(o.Args[++i], program) || program < 1 || program > ProgramCount) {
-                io.Err += "qb760ctl: --program takes 1 to 6\n";
+                io.Err += "qb760ctl: " + OutOfRange(a, 1, ProgramCount, o.Args[i]) + "\n";
                 return ExitUsage;
             }
         } else if (a == "--filter" && hasValue) {
             if (!ParseWhole(o.Args[++i], filter) || filter < 0 || filter >= CEQ::FilterCount) {
-                io.Err += "qb760ctl: --filter takes 0 to 7 (bands 0-5, 6 high-pass, 7 low-pass)\n";
+                io.Err += "qb760ctl: " + OutOfRange(a, 0, CEQ::FilterCount - 1, o.Args[i]) +
+                          " (bands 0-5, 6 high-pass, 7 low-pass)\n";
                 return ExitUsage;
             }
         } else if (path.empty() && !a.empty() && a[0] != '-') {

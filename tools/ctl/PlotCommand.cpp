@@ -39,7 +39,7 @@ int RunPlotCommand(const CtlOptions& o, CtlIo& io) {
         if (a == "--program" && hasValue) {
             if (!Whole(o.Args[++i], request.Program) || request.Program < 1 ||
                 request.Program > ProgramCount) {
-                io.Err += "qb760ctl: --program takes 1 to 6\n";
+                io.Err += "qb760ctl: " + OutOfRange(a, 1, ProgramCount, o.Args[i]) + "\n";
                 return ExitUsage;
             }
         } else if (a == "-o" && hasValue) {

@@ -125,6 +125,8 @@ bool ParseSimArgs(const QStringList& args, SimOptions& options, QString& error) 
                 return false;
         } else if (a == "--trace") {
             options.Trace = true;
+        } else if (a == "-h" || a == "--help") {
+            options.Help = true;
         } else if (a == "--delay-ms") {
             if (!number(0, MaxDelay, options.DelayMs))
                 return false;

@@ -26,7 +26,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qb760-sim: %s\n%s", qPrintable(error), SimUsage);
         return 2;
     }
+    if (options.Help) {
+        std::fputs(SimUsage, stdout);
+        return 0;
+    }
     CSimDevice device;
+    device.RecordReceivedFrames(false); // runs for hours: keep no log of every poll
     if (!options.State.isEmpty()) {
         const FileResult loaded = device.LoadState(options.State.toStdString());
         if (!loaded.Ok) {

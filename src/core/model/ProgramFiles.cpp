@@ -55,6 +55,23 @@ FileResult DecodeProgramSet(std::span<const std::uint8_t> bytes, ProgramSetStore
     return r;
 }
 
+FileResult LoadProgram(std::span<const std::uint8_t> bytes, CAudio_Data& image) {
+    ImageStored stored;
+    FileResult r = DecodeProgram(bytes, stored);
+    if (r.Ok)
+        image.AssignStored(stored);
+    return r;
+}
+
+FileResult LoadProgramSet(std::span<const std::uint8_t> bytes, ProgramImages& programs) {
+    ProgramSetStored stored;
+    FileResult r = DecodeProgramSet(bytes, stored);
+    if (r.Ok)
+        for (int i = 0; i < ProgramCount; ++i)
+            programs[static_cast<std::size_t>(i)].AssignStored(stored[static_cast<std::size_t>(i)]);
+    return r;
+}
+
 FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -95,11 +112,8 @@ FileResult WriteFileAtomically(const std::string& path, std::span<const std::uin
 FileResult LoadProgramFile(const std::string& path, CAudio_Data& image) {
     std::vector<std::uint8_t> bytes;
     FileResult r = ReadWholeFile(path, bytes);
-    ImageStored stored;
     if (r.Ok)
-        r = DecodeProgram(bytes, stored);
-    if (r.Ok)
-        image.AssignStored(stored);
+        r = LoadProgram(bytes, image);
     return r;
 }
 
@@ -111,12 +125,8 @@ FileResult SaveProgramFile(const std::string& path, const CAudio_Data& image) {
 FileResult LoadProgramSetFile(const std::string& path, ProgramImages& programs) {
     std::vector<std::uint8_t> bytes;
     FileResult r = ReadWholeFile(path, bytes);
-    ProgramSetStored stored;
     if (r.Ok)
-        r = DecodeProgramSet(bytes, stored);
-    if (r.Ok)
-        for (int i = 0; i < ProgramCount; ++i)
-            programs[static_cast<std::size_t>(i)].AssignStored(stored[static_cast<std::size_t>(i)]);
+        r = LoadProgramSet(bytes, programs);
     return r;
 }
 

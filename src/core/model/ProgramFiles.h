@@ -25,6 +25,9 @@ std::vector<std::uint8_t> EncodeProgramSet(const ProgramSetStored& set);
 // that runs past the end, 16-bit characters or bytes left over are errors.
 FileResult DecodeProgram(std::span<const std::uint8_t> bytes, ImageStored& out);
 FileResult DecodeProgramSet(std::span<const std::uint8_t> bytes, ProgramSetStored& out);
+// Decodes and assigns: the image (or the six) change only when the bytes are good.
+FileResult LoadProgram(std::span<const std::uint8_t> bytes, CAudio_Data& image);
+FileResult LoadProgramSet(std::span<const std::uint8_t> bytes, ProgramImages& programs);
 
 // File access. Reading changes nothing in memory unless the whole file is
 // good; writing goes to a temporary file that replaces the target only when

@@ -26,7 +26,25 @@ int CFilter::BandwidthCode() const {
 }
 
 void CFilter::Recompute() {
-    ComputeResponse(ParamsOf(F), Resp);
+    SectionCascade c;
+    const ResponseKind kind = DesignFilter(ParamsOf(F), c);
+    if (kind == ResponseKind::Unchanged)
+        return; // the curve stays as the last design left it
+    PendingKind = kind;
+    Pending = c;
+    RespStale = true;
+}
+
+const ResponseArray& CFilter::Response() const {
+    ResponseArray& r = Resp.Get();
+    if (RespStale) {
+        if (PendingKind == ResponseKind::Cascade)
+            EvaluateCascade(Pending, r);
+        else
+            r.fill(0.0);
+        RespStale = false;
+    }
+    return r;
 }
 
 void CFilter::Changed() {

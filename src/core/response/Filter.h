@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "Archive.h"
 #include "DataDefine.h"
@@ -43,7 +44,10 @@ public:
     int Dirty() const { return DirtyMark; }
     int GainCode() const;
     int BandwidthCode() const;
-    const ResponseArray& Response() const { return Resp; }
+    // Worked out when first asked for: most images (the six programs, the
+    // decoder's receive image) are never drawn, and a file load would
+    // otherwise evaluate 48 curves that nobody looks at.
+    const ResponseArray& Response() const;
     const FilterFields& Fields() const { return F; }
 
     // Setters of the editors; each recomputes the response and marks the filter.
@@ -95,7 +99,33 @@ private:
     FilterFields F;
     int EqBand = 1;
     int DirtyMark = 0;
-    ResponseArray Resp{};
+    // The design of the last Recompute() and whether Resp still has to follow it.
+    ResponseKind PendingKind = ResponseKind::Flat;
+    SectionCascade Pending{};
+    // On the heap and only once asked for, so that an image that is never
+    // drawn stays small (copying or clearing one is then cheap).
+    class ResponseBox {
+    public:
+        ResponseBox() = default;
+        ResponseBox(const ResponseBox& o) : P(o.P ? std::make_unique<ResponseArray>(*o.P) : nullptr) {}
+        ResponseBox& operator=(const ResponseBox& o) {
+            if (this != &o)
+                P = o.P ? std::make_unique<ResponseArray>(*o.P) : nullptr;
+            return *this;
+        }
+        ResponseBox(ResponseBox&&) noexcept = default;
+        ResponseBox& operator=(ResponseBox&&) noexcept = default;
+        ResponseArray& Get() {
+            if (!P)
+                P = std::make_unique<ResponseArray>(); // zeros: flat
+            return *P;
+        }
+
+    private:
+        std::unique_ptr<ResponseArray> P;
+    };
+    mutable bool RespStale = false;
+    mutable ResponseBox Resp;
     int Width = 0, Height = 0;
     GRect Main, Lower, Upper;
 };

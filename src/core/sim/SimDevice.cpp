@@ -103,7 +103,9 @@ void CSimDevice::TakeByte(std::uint8_t byte) {
         ++Rejected;
         return;
     }
-    Received.push_back(frame);
+    ++ReceivedTotal;
+    if (Recording)
+        Received.push_back(frame);
     if (AnswersLeft == 0)
         return;
     if (AnswersLeft > 0)

@@ -60,9 +60,19 @@ public:
     // nothing on the way back can hide it). The store is acknowledged as usual.
     void SetCorruptStore(bool on) { CorruptStore = on; }
 
-    // Every well-framed frame received, answered or not, in order.
+    // Every well-framed frame received, answered or not, in order, while
+    // recording is on (the tests look at them). A device that runs for hours
+    // (qb760-sim, the demo) turns it off, or the list would grow with every
+    // status poll.
     const std::vector<FrameBytes>& ReceivedFrames() const { return Received; }
     void ClearReceivedFrames() { Received.clear(); }
+    void RecordReceivedFrames(bool on) {
+        Recording = on;
+        if (!on)
+            std::vector<FrameBytes>().swap(Received);
+    }
+    // Well-framed frames received so far, recorded or not.
+    long long ReceivedCount() const { return ReceivedTotal; }
     int RejectedFrames() const { return Rejected; } // bad check byte or end marker
 
 private:
@@ -101,5 +111,7 @@ private:
     bool CorruptStore = false;
 
     std::vector<FrameBytes> Received;
+    bool Recording = true;
+    long long ReceivedTotal = 0;
     int Rejected = 0;
 };

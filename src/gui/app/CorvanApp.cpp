@@ -15,6 +15,11 @@
 #include "DemoDevice.h"
 #include "MainFrm.h"
 
+const char* const StartupUsage =
+    "usage: qb760 [--demo] [FILE.dat]\n"
+    "  --demo      a simulated device on this computer: choose NetWork in the Connect dialog\n"
+    "  FILE.dat    a program file to open\n";
+
 StartupOptions ParseCommandLine(const QStringList& arguments) {
     StartupOptions o;
     const QStringList args = arguments.mid(1);
@@ -33,6 +38,8 @@ StartupOptions ParseCommandLine(const QStringList& arguments) {
     for (const QString& a : args) {
         if (a == QStringLiteral("--demo"))
             o.Demo = true;
+        else if (a == QStringLiteral("--help") || a == QStringLiteral("-h"))
+            o.Help = true;
         else if (a.startsWith(QStringLiteral("--")))
             o.Error = QStringLiteral("unknown option %1").arg(a);
         else if (o.Document.isEmpty())
@@ -52,15 +59,20 @@ int RunApplication(int argc, char** argv) {
     QStringList raw;
     for (int i = 0; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
-    if (ParseCommandLine(raw).RegistrationSwitch)
+    const StartupOptions early = ParseCommandLine(raw);
+    if (early.RegistrationSwitch)
         return 0;
+    if (early.Help) { // no display needed
+        std::fputs(StartupUsage, stdout);
+        return 0;
+    }
 
     QApplication app(argc, argv);
     app.setApplicationName(ApplicationName);
     app.setOrganizationName(ProfileRoot);
     const StartupOptions options = ParseCommandLine(app.arguments());
     if (!options.Error.isEmpty()) {
-        std::fprintf(stderr, "qb760: %s\nusage: qb760 [--demo] [FILE.dat]\n", qPrintable(options.Error));
+        std::fprintf(stderr, "qb760: %s\n%s", qPrintable(options.Error), StartupUsage);
         return 2;
     }
 

@@ -10,11 +10,14 @@ struct StartupOptions {
     bool RegistrationSwitch = false;
     // An in-process simulated device on the network choice of the Connect dialog.
     bool Demo = false;
+    bool Help = false; // --help: the usage on standard output, then stop
     QString Document;
     QString Error; // an unknown option
 };
 
 StartupOptions ParseCommandLine(const QStringList& arguments);
+
+extern const char* const StartupUsage;
 
 // The application: start values, the document, the main window, and the
 // message loop. Returns the process exit code.

@@ -75,24 +75,29 @@ inline bool PrintableName(const std::string& s) {
     return true;
 }
 
-inline std::string CheckFilters(const CEQ::StoredFilters& eq, bool input, const std::string& where) {
+// The first filter field outside its code's range, as "filter K what"; empty
+// when all are in range. Texts are built only for a violation: the fuzz
+// targets check every input.
+inline std::string CheckFilters(const CEQ::StoredFilters& eq, bool input) {
     for (int k = 0; k < CEQ::FilterCount; ++k) {
         const FilterFields& f = eq[static_cast<std::size_t>(k)];
-        const std::string at = where + " filter " + std::to_string(k);
+        const char* what = nullptr;
         if (f.Freq < 20 || f.Freq > 20000 || f.SentFreq < 20 || f.SentFreq > 20000)
-            return at + " frequency";
-        if (f.Bypass != 0 && f.Bypass != 1)
-            return at + " bypass";
-        if (f.XoverType < 0 || f.XoverType > 2)
-            return at + " crossover type";
-        if (!InRange(f.Gain, -30.0, 15.0) || !InRange(f.Bandwidth, 0.05, 3.0))
-            return at + " gain or bandwidth";
-        if (k < CEQ::BandCount) {
+            what = "frequency";
+        else if (f.Bypass != 0 && f.Bypass != 1)
+            what = "bypass";
+        else if (f.XoverType < 0 || f.XoverType > 2)
+            what = "crossover type";
+        else if (!InRange(f.Gain, -30.0, 15.0) || !InRange(f.Bandwidth, 0.05, 3.0))
+            what = "gain or bandwidth";
+        else if (k < CEQ::BandCount) {
             if (f.Type < 0 || f.Type > (input ? 0 : 2) || f.Slope < 0 || f.Slope > 1 || f.BandIndex != k)
-                return at + " band type, slope or index";
+                what = "band type, slope or index";
         } else if (f.Slope < 0 || f.Slope > 3 || f.BandIndex != 6) {
-            return at + " crossover slope or index";
+            what = "crossover slope or index";
         }
+        if (what)
+            return " filter " + std::to_string(k) + " " + what;
     }
     return {};
 }
@@ -102,26 +107,24 @@ inline std::string Violation(const CReplyDecoder& decoder) {
     const ImageStored s = decoder.ReceiveImage().Stored();
     for (int i = 0; i < 2; ++i) {
         const InStored& in = s.Inputs[static_cast<std::size_t>(i)];
-        const std::string at = "input " + std::to_string(i);
         if (!PrintableName(in.Name) || in.On < 0 || in.On > 1 || in.Polarity < 0 || in.Polarity > 1 ||
             in.Delay < 0 || in.Delay > 3799 || in.Gain < 0 || in.Gain > 520 || in.DeviceFlag < 0 ||
             in.DeviceFlag > 1 || in.DeviceByte < 0 || in.DeviceByte > 255 || in.GateThreshold < 0 ||
             in.GateThreshold > 120 || in.GateAttack < 0 || in.GateAttack > 106 || in.GateRelease < 0 ||
             in.GateRelease > 5 || in.ChannelNumber != i)
-            return at;
-        if (std::string e = CheckFilters(in.Eq, true, at); !e.empty())
-            return e;
+            return "input " + std::to_string(i);
+        if (std::string e = CheckFilters(in.Eq, true); !e.empty())
+            return "input " + std::to_string(i) + e;
     }
     for (int i = 0; i < 4; ++i) {
         const OutStored& out = s.Outputs[static_cast<std::size_t>(i)];
-        const std::string at = "output " + std::to_string(i);
         if (!PrintableName(out.Name) || out.On < 0 || out.On > 1 || out.Polarity < 0 || out.Polarity > 1 ||
             out.Delay < 0 || out.Delay > 3799 || out.Gain < 0 || out.Gain > 520 || out.Source < 0 ||
             out.Source > 2 || out.LimThreshold < 0 || out.LimThreshold > 400 || out.LimAttack < 0 ||
             out.LimAttack > 106 || out.LimRelease < 0 || out.LimRelease > 5 || out.ChannelNumber != i + 2)
-            return at;
-        if (std::string e = CheckFilters(out.Eq, false, at); !e.empty())
-            return e;
+            return "output " + std::to_string(i);
+        if (std::string e = CheckFilters(out.Eq, false); !e.empty())
+            return "output " + std::to_string(i) + e;
     }
     for (int v : decoder.StatusValues())
         if (v < 0 || v > 15 || (v > 5 && v < 10))

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +11,15 @@ struct JsonValue {
     bool Bool = false;
     std::string Text; // number text or string contents (bytes)
     std::vector<JsonValue> Items;
-    std::vector<std::pair<std::string, JsonValue>> Members;
+    struct Member; // a pair would need JsonValue complete here, which not every library allows
+    std::vector<Member> Members;
 
     const JsonValue* Find(const std::string& key) const;
+};
+
+struct JsonValue::Member {
+    std::string first;
+    JsonValue second;
 };
 
 bool ParseJson(const std::string& text, JsonValue& out, std::string& error);

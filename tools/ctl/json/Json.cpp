@@ -194,7 +194,7 @@ private:
             JsonValue item;
             if (!Value(item, depth + 1))
                 return false;
-            v.Members.emplace_back(std::move(key), std::move(item));
+            v.Members.push_back({std::move(key), std::move(item)});
             Skip();
             if (Pos < Text.size() && Text[Pos] == ',') {
                 ++Pos;
