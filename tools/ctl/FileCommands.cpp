@@ -220,25 +220,18 @@ struct LoadedFile {
 bool LoadEither(const std::string& path, LoadedFile& file, CtlIo& io) {
     std::vector<std::uint8_t> bytes;
     FileResult r = ReadWholeFile(path, bytes);
+    if (r.Ok)
+        r = DecodeEitherFile(bytes, file.Programs, file.IsSet);
     if (!r.Ok) {
-        io.Err += "qb760ctl: " + r.Error + "\n";
+        // The reading's own errors name the file; the decoding's do not.
+        const bool named = r.Error.find(path) != std::string::npos;
+        io.Err += "qb760ctl: " + (named ? r.Error : path + ": " + r.Error) + "\n";
         return false;
     }
-    ImageStored one;
-    const FileResult single = DecodeProgram(bytes, one);
-    if (single.Ok) {
-        file.IsSet = false;
-        file.Programs[0] = one;
-        return true;
-    }
-    const FileResult set = DecodeProgramSet(bytes, file.Programs);
-    if (set.Ok) {
-        file.IsSet = true;
-        return true;
-    }
-    io.Err +=
-        "qb760ctl: " + path + " is neither a program file nor a program-set file: " + single.Error + "\n";
-    return false;
+    if (r.ExtraBytes > 0)
+        io.Err += "qb760ctl: warning: " + path + ": " + std::to_string(r.ExtraBytes) +
+                  " bytes after the last record were not read\n";
+    return true;
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, CtlIo& io) {
