@@ -152,7 +152,7 @@ FileResult DecodeEitherFile(std::span<const std::uint8_t> bytes, ProgramSetStore
     ImageStored one;
     FileResult r = DecodeProgram(bytes, one);
     if (!r.Ok) {
-        r.Error = "Neither a program file nor a program-set file: " + r.Error.substr(r.Error.find(": ") + 2);
+        r.Error = "neither a program file nor a program-set file: " + r.Error.substr(r.Error.find(": ") + 2);
         return r;
     }
     out[0] = std::move(one);
