@@ -1,5 +1,7 @@
 #include "ClientSocket.h"
 
+#include <sys/socket.h>
+
 CClientSocket::CClientSocket(NetworkSettings settings, QObject* parent) : QObject(parent), Ports(settings) {
     Timer.setSingleShot(true);
     connect(&Timer, &QTimer::timeout, this, &CClientSocket::OnTimer);
@@ -7,7 +9,7 @@ CClientSocket::CClientSocket(NetworkSettings settings, QObject* parent) : QObjec
     connect(&Socket, &QTcpSocket::errorOccurred, this, &CClientSocket::OnSocketError);
     connect(&Socket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray bytes = Socket.readAll();
-        if (!bytes.isEmpty())
+        if (!bytes.isEmpty() && State != Phase::Draining)
             emit BytesReceived(bytes);
     });
 }
@@ -18,7 +20,7 @@ CClientSocket::~CClientSocket() {
 }
 
 void CClientSocket::Open(const QString& host) {
-    Close();
+    Abort();
     Host = host;
     State = Phase::Connecting;
     Connect(Ports.Port);
@@ -36,7 +38,41 @@ bool CClientSocket::Write(std::span<const std::uint8_t> bytes) {
            static_cast<qint64>(bytes.size());
 }
 
+// A write waits in Qt's buffer until the event loop runs, and an abort
+// drops it (and resets the connection): the last frame of a store would never
+// leave when the link closes right after writing it.
 void CClientSocket::Close() {
+    if (State == Phase::Draining)
+        return;
+    if (State != Phase::Open || Socket.state() != QAbstractSocket::ConnectedState) {
+        Abort();
+        return;
+    }
+    State = Phase::Draining;
+    Timer.stop();
+    Socket.flush();
+    DrainPolls = 0;
+    SendingShut = false;
+    DrainStep();
+    if (State == Phase::Draining)
+        Timer.start(DrainPollMs);
+}
+
+void CClientSocket::DrainStep() {
+    if (Socket.state() != QAbstractSocket::ConnectedState || ++DrainPolls * DrainPollMs >= DrainLimitMs) {
+        Abort(); // the device has closed its side, or it takes too long
+        return;
+    }
+    Socket.flush();
+    if (!SendingShut && Socket.bytesToWrite() == 0) {
+        // Everything written has gone to the system; the device sees the end
+        // after the last byte and closes its side.
+        ::shutdown(static_cast<int>(Socket.socketDescriptor()), SHUT_WR);
+        SendingShut = true;
+    }
+}
+
+void CClientSocket::Abort() {
     State = Phase::Closed;
     Timer.stop();
     Socket.abort();
@@ -70,6 +106,11 @@ void CClientSocket::OnSocketError(QAbstractSocket::SocketError) {
 
 void CClientSocket::OnTimer() {
     switch (State) {
+    case Phase::Draining:
+        DrainStep();
+        if (State == Phase::Draining)
+            Timer.start(DrainPollMs);
+        break;
     case Phase::Pausing:
         if (Socket.state() != QAbstractSocket::UnconnectedState)
             Socket.abort();

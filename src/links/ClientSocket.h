@@ -34,11 +34,22 @@ public:
     quint16 PeerPort() const { return Socket.peerPort(); }
     qintptr SocketDescriptor() const { return Socket.socketDescriptor(); }
 
+    // How long a close waits for written bytes to leave and the device to
+    // end its side, checked every poll.
+    static constexpr int DrainPollMs = 10;
+    static constexpr int DrainLimitMs = 1000;
+
     LinkKind Kind() const override { return LinkKind::Network; }
     // One frame, one send; a failed send is noticed only as a missing answer.
     bool Write(std::span<const std::uint8_t> bytes) override;
-    // Drops the connection and any reconnection in progress, without signals.
+    // Ends the connection and any reconnection in progress, without signals.
+    // What was written still goes out: the sending side is shut once Qt's
+    // buffer is empty, and the socket is dropped when the device has closed
+    // its side, or after DrainLimitMs, never blocking.
     void Close() override;
+    // Drops the connection at once.
+    void Abort();
+    bool IsDraining() const { return State == Phase::Draining; }
     // Close, pause, connect to the reconnection port, pause; ReconnectFinished follows.
     void StartReconnect() override;
 
@@ -50,17 +61,20 @@ signals:
     void BytesReceived(const QByteArray& bytes);
 
 private:
-    enum class Phase { Closed, Connecting, Open, Pausing, Reconnecting, Settling };
+    enum class Phase { Closed, Connecting, Open, Pausing, Reconnecting, Settling, Draining };
 
     void Connect(quint16 port);
     void OnConnected();
     void OnSocketError(QAbstractSocket::SocketError error);
     void OnTimer();
     void Fail();
+    void DrainStep();
 
     NetworkSettings Ports;
     QString Host;
     Phase State = Phase::Closed;
     QTcpSocket Socket;
     QTimer Timer;
+    int DrainPolls = 0;
+    bool SendingShut = false;
 };

@@ -1,8 +1,13 @@
 #include "Serial.h"
 
+#include <sys/ioctl.h>
+#include <termios.h>
+
 CSerial::CSerial(QObject* parent) : QObject(parent) {
     connect(&Port, &QSerialPort::readyRead, this, &CSerial::OnReadyRead);
     connect(&Port, &QSerialPort::errorOccurred, this, &CSerial::OnError);
+    Drain.setInterval(DrainPollMs);
+    connect(&Drain, &QTimer::timeout, this, &CSerial::DrainStep);
 }
 
 CSerial::~CSerial() {
@@ -12,7 +17,7 @@ CSerial::~CSerial() {
 }
 
 bool CSerial::Open(const QString& port, LinkFault& fault) {
-    Close();
+    CloseNow();
     fault = {LinkFailure::CouldNotOpen, port.toStdString()};
     Port.setPortName(port);
     if (!Port.open(QIODevice::ReadWrite)) {
@@ -49,14 +54,50 @@ bool CSerial::Write(std::span<const std::uint8_t> bytes) {
     return written == static_cast<qint64>(bytes.size());
 }
 
+// A write is only queued in Qt's buffer until the event loop runs, and the
+// line sends at 9600 baud: closing at once would drop the frame just written
+// (the last frame of a store, when the link closes after it).
 void CSerial::Close() {
+    if (!Port.isOpen() || Closing)
+        return;
+    Closing = true;
+    Port.flush();
+    if (Drained()) {
+        CloseNow();
+        return;
+    }
+    DrainPolls = 0;
+    Drain.start();
+}
+
+bool CSerial::Drained() {
+    if (Port.bytesToWrite() > 0)
+        return false;
+    // Bytes the driver still holds for the line.
+    int queued = 0;
+#ifdef TIOCOUTQ
+    if (::ioctl(static_cast<int>(Port.handle()), TIOCOUTQ, &queued) != 0)
+        queued = 0;
+#endif
+    return queued == 0;
+}
+
+void CSerial::DrainStep() {
+    Port.flush();
+    if (Drained() || ++DrainPolls * DrainPollMs >= DrainLimitMs)
+        CloseNow();
+}
+
+void CSerial::CloseNow() {
+    Drain.stop();
+    Closing = false;
     if (Port.isOpen())
         Port.close();
 }
 
 void CSerial::OnReadyRead() {
     const QByteArray bytes = Port.readAll();
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty() && !Closing)
         emit BytesReceived(bytes);
 }
 
@@ -67,6 +108,8 @@ void CSerial::OnError(QSerialPort::SerialPortError error) {
         return;
     if (!Port.isOpen())
         return;
-    Port.close();
-    emit Closed();
+    const bool closing = Closing;
+    CloseNow();
+    if (!closing)
+        emit Closed();
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 
 #include "Link.h"
 
@@ -25,10 +26,18 @@ public:
     bool IsOpen() const { return Port.isOpen(); }
     QString PortName() const { return Port.portName(); }
 
+    // How long a close waits for written bytes to leave, checked every poll.
+    static constexpr int DrainPollMs = 10;
+    static constexpr int DrainLimitMs = 1000;
+
     LinkKind Kind() const override { return LinkKind::Serial; }
     bool Write(std::span<const std::uint8_t> bytes) override;
-    // Closing an unopened port does nothing; Closed is not emitted.
+    // Lets what was written leave the PC first (at most DrainLimitMs, without
+    // blocking), then closes; nothing is reported from then on. Closing an
+    // unopened port does nothing; Closed is not emitted.
     void Close() override;
+    // Still letting written bytes out after Close.
+    bool IsDraining() const { return Drain.isActive(); }
 
 signals:
     void BytesReceived(const QByteArray& bytes);
@@ -39,6 +48,12 @@ signals:
 private:
     void OnReadyRead();
     void OnError(QSerialPort::SerialPortError error);
+    bool Drained();
+    void DrainStep();
+    void CloseNow();
 
     QSerialPort Port;
+    QTimer Drain;
+    int DrainPolls = 0;
+    bool Closing = false;
 };

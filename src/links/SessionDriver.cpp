@@ -32,9 +32,13 @@ SessionDriver::SessionDriver(Session& session, DriverSettings settings, QObject*
 
 SessionDriver::~SessionDriver() = default;
 
+// Also lets go of the last link, which may still be letting its last bytes
+// out: a serial port cannot be opened twice.
 bool SessionDriver::Refused() {
-    if (!Sess.IsOpen() && !PendingSocket)
+    if (!Sess.IsOpen() && !PendingSocket) {
+        Sess.DropClosedLink();
         return false;
+    }
     emit Opened(false);
     return true;
 }

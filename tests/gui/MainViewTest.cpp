@@ -562,8 +562,8 @@ struct QuestionCase {
 
 class ProgramChangeTest : public ConnectedFixture, public ::testing::WithParamInterface<QuestionCase> {};
 
-// OK would open the program manager, which does not exist yet: it behaves
-// as a cancelled manager, and both answers close the link.
+// Cancel closes the link; OK opens the program manager, and closing that
+// without a store closes the link too.
 TEST_P(ProgramChangeTest, AsksOnceAndCloses) {
     Connect();
     Device.ChangeProgramAtNextStatus(2);
@@ -575,6 +575,11 @@ TEST_P(ProgramChangeTest, AsksOnceAndCloses) {
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("Do you want to save the data?"));
     EXPECT_TRUE(V().GetSession().IsOpen());
     QTest::mouseClick(boxes[0]->button(GetParam().Answer), Qt::LeftButton);
+    if (GetParam().Answer == QMessageBox::Ok) {
+        ASSERT_NE(V().ProgramManager(), nullptr);
+        EXPECT_TRUE(V().GetSession().IsOpen());
+        V().ProgramManager()->close();
+    }
     EXPECT_FALSE(V().GetSession().IsOpen());
     EXPECT_FALSE(State.ProgramChangeClose);
     EXPECT_EQ(Child<QPushButton>(QStringLiteral("connectButton"))->text(), QStringLiteral("UnConnect"));

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "CtlCommon.h"
 #include "ProgramFiles.h"
 
@@ -112,6 +114,26 @@ TEST_F(FileCommands, BadInputFailsWithAMessageAndWritesNothing) {
     EXPECT_NE(Io.Err.find("junk.dat"), std::string::npos);
     EXPECT_EQ(Run({"dump", Path("missing.dat")}), ExitFile);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 3) << "no temporary files";
+}
+
+// dump takes files as users have them, and refuses what cannot be one at
+// once: /dev/zero would otherwise be read without end, a FIFO wait for ever.
+TEST_F(FileCommands, DumpWarnsOfExtraBytesAndRefusesDevicesAndPipes) {
+    ASSERT_TRUE(SaveProgramFile(Path("a.dat"), EditedImage()).Ok);
+    ASSERT_EQ(Run({"dump", Path("a.dat")}), ExitOk);
+    const std::string json = Io.Out;
+    std::ofstream(Path("a.dat"), std::ios::binary | std::ios::app) << "xyz";
+    ASSERT_EQ(Run({"dump", Path("a.dat")}), ExitOk) << Io.Err;
+    EXPECT_EQ(Io.Out, json);
+    EXPECT_EQ(Io.Err,
+              "qb760ctl: warning: " + Path("a.dat") + ": 3 bytes after the last record were not read\n");
+
+    ASSERT_EQ(::mkfifo(Path("pipe.dat").c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), Path("pipe.dat")}) {
+        EXPECT_EQ(Run({"dump", path}), ExitFile) << path;
+        EXPECT_TRUE(Io.Out.empty());
+        EXPECT_NE(Io.Err.find(path), std::string::npos) << Io.Err;
+    }
 }
 
 std::vector<std::pair<double, double>> ParseLines(const std::string& out) {

@@ -102,14 +102,13 @@ int IntoFile(const EqImportArgs& a, int program, int channel, const EqImport& im
         return ExitFile;
     }
     ProgramSetStored set{};
-    ImageStored one;
-    const FileResult single = DecodeProgram(bytes, one);
-    const bool isSet = !single.Ok && DecodeProgramSet(bytes, set).Ok;
-    if (!single.Ok && !isSet) {
-        io.Err += "qb760ctl: " + a.Into +
-                  " is neither a program file nor a program-set file: " + single.Error + "\n";
+    bool isSet = false;
+    const FileResult decoded = DecodeEitherFile(bytes, set, isSet);
+    if (!decoded.Ok) {
+        io.Err += "qb760ctl: " + a.Into + ": " + decoded.Error + "\n";
         return ExitFile;
     }
+    ImageStored& one = set[0];
     if (isSet && program == 0)
         return Usage(io, a.Into + " holds six programs: give --program N (1..6)");
     if (!isSet && program != 0)

@@ -15,14 +15,18 @@ using LoadedFile = EitherFile;
 bool LoadEither(const std::string& path, LoadedFile& file, CtlIo& io) {
     std::vector<std::uint8_t> bytes;
     FileResult r = ReadWholeFile(path, bytes);
-    if (r.Ok) {
-        r = DecodeEither(bytes, file);
-        if (!r.Ok)
-            r.Error = path + " is neither a program file nor a program-set file: " + r.Error;
+    if (r.Ok)
+        r = DecodeEitherFile(bytes, file.Programs, file.IsSet);
+    if (!r.Ok) {
+        // The reading's own errors name the file; the decoding's do not.
+        const bool named = r.Error.find(path) != std::string::npos;
+        io.Err += "qb760ctl: " + (named ? r.Error : path + ": " + r.Error) + "\n";
+        return false;
     }
-    if (!r.Ok)
-        io.Err += "qb760ctl: " + r.Error + "\n";
-    return r.Ok;
+    if (r.ExtraBytes > 0)
+        io.Err += "qb760ctl: warning: " + path + ": " + std::to_string(r.ExtraBytes) +
+                  " bytes after the last record were not read\n";
+    return true;
 }
 
 int Dump(const CtlOptions& o, CtlIo& io) {

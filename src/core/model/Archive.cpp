@@ -1,6 +1,7 @@
 #include "Archive.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 void ArchiveWriter::WriteU8(std::uint8_t v) {
@@ -77,29 +78,62 @@ double ArchiveReader::ReadDouble() {
     return std::bit_cast<double>(u);
 }
 
+std::uint32_t ArchiveReader::ReadLength() {
+    std::uint32_t n = ReadU8();
+    if (n != 0xFF)
+        return n;
+    const std::uint32_t lo = ReadU8();
+    const std::uint32_t hi = ReadU8();
+    n = lo | (hi << 8);
+    if (n == 0xFFFF)
+        n = static_cast<std::uint32_t>(ReadI32());
+    return n;
+}
+
 std::string ArchiveReader::ReadString() {
     const std::size_t start = Pos;
     std::uint32_t n = ReadU8();
+    bool wide = false;
     if (n == 0xFF) {
         const std::uint32_t lo = ReadU8();
         const std::uint32_t hi = ReadU8();
         n = lo | (hi << 8);
         if (n == 0xFFFE) {
-            Fail("a text at byte " + std::to_string(start) +
-                 " is in 16-bit characters, which program files never hold");
-            return {};
-        }
-        if (n == 0xFFFF)
+            // Written by a program that keeps its texts in 16-bit characters:
+            // the length follows again, counting characters.
+            wide = true;
+            n = ReadLength();
+        } else if (n == 0xFFFF) {
             n = static_cast<std::uint32_t>(ReadI32());
+        }
     }
     if (!Ok())
         return {};
-    if (Remaining() < n) {
+    const std::size_t unit = wide ? 2 : 1;
+    if (Remaining() / unit < n) {
         Fail("a text at byte " + std::to_string(start) + " claims " + std::to_string(n) +
              " characters, more than the file holds");
         return {};
     }
-    std::string s(reinterpret_cast<const char*>(Data.data() + Pos), n);
-    Pos += n;
+    if (!wide) {
+        std::string s(reinterpret_cast<const char*>(Data.data() + Pos), n);
+        Pos += n;
+        return s;
+    }
+    // Names travel to the device as single bytes: each character must have one.
+    std::string s;
+    s.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const unsigned c = Data[Pos + 2 * i] | (static_cast<unsigned>(Data[Pos + 2 * i + 1]) << 8);
+        if (c > 0xFF) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", c);
+            Fail("the name at byte " + std::to_string(start) + " holds the character " + code +
+                 ", which has no single-byte form for the device");
+            return {};
+        }
+        s.push_back(static_cast<char>(c));
+    }
+    Pos += 2 * static_cast<std::size_t>(n);
     return s;
 }

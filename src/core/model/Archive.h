@@ -32,6 +32,8 @@ public:
     std::uint8_t ReadU8();
     std::int32_t ReadI32();
     double ReadDouble();
+    // Single-byte texts as stored. Texts in 16-bit characters (0xFF, 0xFFFE,
+    // then the length again) are taken when every character fits in one byte.
     std::string ReadString();
 
     bool Ok() const { return Error.empty(); }
@@ -43,6 +45,7 @@ public:
 
 private:
     bool Take(std::size_t n, const char* what);
+    std::uint32_t ReadLength();
 
     std::span<const std::uint8_t> Data;
     std::size_t Pos = 0;

@@ -1,24 +1,109 @@
 #include "ProgramFiles.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
-FileResult Failure(std::string text) {
-    return FileResult{false, std::move(text)};
+FileResult Failure(std::string text, FileProblem problem) {
+    return FileResult{false, std::move(text), problem, 0};
 }
 
-FileResult CheckEnd(const ArchiveReader& ar, const char* what) {
+FileResult CheckRead(const ArchiveReader& ar, const char* what) {
     if (!ar.Ok())
-        return Failure(std::string("Not a valid ") + what + ": " + ar.ErrorText() + ".");
-    if (!ar.AtEnd())
-        return Failure(std::string("Not a valid ") + what + ": " + std::to_string(ar.Remaining()) +
-                       " bytes follow the last record.");
-    return {};
+        return Failure(std::string("Not a valid ") + what + ": " + ar.ErrorText() + ".",
+                       FileProblem::NotAProgramFile);
+    FileResult r;
+    r.ExtraBytes = ar.Remaining();
+    return r;
+}
+
+std::string SystemError() {
+    return std::strerror(errno);
+}
+
+// What a path names, for a refusal that says why.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+FileResult NotRegular(const std::string& path, mode_t mode) {
+    return Failure(path + " is " + KindOf(mode) + ", not a program file.", FileProblem::NotAProgramFile);
+}
+
+FileResult TooLarge(const std::string& path) {
+    return Failure(path + " is larger than any program file (at most " + std::to_string(MaxProgramFileBytes) +
+                       " bytes).",
+                   FileProblem::NotAProgramFile);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : Fd(fd) {}
+    ~Descriptor() {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return Fd; }
+    // Closes now, so that a failure to write the last bytes out is seen.
+    bool Close() {
+        const int fd = Fd;
+        Fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int Fd;
+};
+
+// The file a path finally names, through any symbolic links; the path
+// itself when it names nothing yet.
+bool ResolveLinks(std::string& path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            return false;
+        target.resize(static_cast<std::size_t>(n));
+        if (!target.empty() && target[0] != '/') {
+            const std::size_t slash = path.rfind('/');
+            if (slash != std::string::npos)
+                target = path.substr(0, slash + 1) + target;
+        }
+        path = target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 } // namespace
 
@@ -38,7 +123,7 @@ std::vector<std::uint8_t> EncodeProgramSet(const ProgramSetStored& set) {
 FileResult DecodeProgram(std::span<const std::uint8_t> bytes, ImageStored& out) {
     ArchiveReader ar(bytes);
     ImageStored image = CAudio_Data::Read(ar);
-    FileResult r = CheckEnd(ar, "program file");
+    FileResult r = CheckRead(ar, "program file");
     if (r.Ok)
         out = std::move(image);
     return r;
@@ -49,7 +134,7 @@ FileResult DecodeProgramSet(std::span<const std::uint8_t> bytes, ProgramSetStore
     ProgramSetStored set;
     for (ImageStored& image : set)
         image = CAudio_Data::Read(ar);
-    FileResult r = CheckEnd(ar, "program-set file");
+    FileResult r = CheckRead(ar, "program-set file");
     if (r.Ok)
         out = std::move(set);
     return r;
@@ -72,40 +157,120 @@ FileResult LoadProgramSet(std::span<const std::uint8_t> bytes, ProgramImages& pr
     return r;
 }
 
+FileResult DecodeEitherFile(std::span<const std::uint8_t> bytes, ProgramSetStored& out, bool& isSet) {
+    // Tried as a set first: a program file's reading stops after one image
+    // and would take a set for a program with bytes left over.
+    ProgramSetStored set;
+    if (FileResult r = DecodeProgramSet(bytes, set); r.Ok) {
+        out = std::move(set);
+        isSet = true;
+        return r;
+    }
+    ImageStored one;
+    FileResult r = DecodeProgram(bytes, one);
+    if (!r.Ok) {
+        r.Error = "neither a program file nor a program-set file: " + r.Error.substr(r.Error.find(": ") + 2);
+        return r;
+    }
+    out[0] = std::move(one);
+    isSet = false;
+    return r;
+}
+
 FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Failure("Cannot open " + path + ": " + std::strerror(errno) + ".");
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return Failure("Cannot read " + path + ".");
+    // Looked at before it is opened: opening a device or a pipe can wait or
+    // have effects of its own.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return Failure("Cannot open " + path + ": " + SystemError() + ".", FileProblem::CannotOpen);
+    if (!S_ISREG(st.st_mode))
+        return NotRegular(path, st.st_mode);
+    if (static_cast<std::uintmax_t>(st.st_size) > MaxProgramFileBytes)
+        return TooLarge(path);
+    // Not blocking: what was a file a moment ago may be a pipe by now.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return Failure("Cannot open " + path + ": " + SystemError() + ".", FileProblem::CannotOpen);
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return NotRegular(path, st.st_mode);
+    std::vector<std::uint8_t> data(MaxProgramFileBytes + 1);
+    std::size_t have = 0;
+    while (have < data.size()) {
+        const ssize_t n = ::read(fd.Get(), data.data() + have, data.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Failure("Cannot read " + path + ": " + SystemError() + ".", FileProblem::CannotOpen);
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (have > MaxProgramFileBytes)
+        return TooLarge(path); // it grew while we read
+    data.resize(have);
     bytes = std::move(data);
     return {};
 }
 
 FileResult WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    namespace fs = std::filesystem;
-    std::random_device rd;
-    const std::string temp = path + ".tmp" + std::to_string(rd() % 1000000);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return Failure("Cannot write " + path + ": " + std::strerror(errno) + ".");
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close(); // a full disk may only show when the last bytes are written out
-        if (out.fail()) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return Failure("Cannot write " + path + ": the data could not be written completely.");
-        }
+    auto failed = [&path](const std::string& why) {
+        return Failure("Cannot write " + path + ": " + why + ".", FileProblem::CannotWrite);
+    };
+    std::string target = path;
+    if (!ResolveLinks(target))
+        return failed(SystemError());
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists) {
+        if (!S_ISREG(old.st_mode))
+            return failed(std::string("it is ") + KindOf(old.st_mode) + " and was left as it is");
+        // Write bits count even for a user who may write anything: read-only
+        // means read-only.
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
+            return failed("the file is read-only and was left as it is");
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return Failure("Cannot write " + path + ": " + ec.message() + ".");
+    const std::size_t slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    // A fresh name that no file had: O_EXCL refuses any that exists.
+    std::random_device seed;
+    std::mt19937_64 random(static_cast<std::uint64_t>(seed()) << 32 | seed());
+    std::string temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temp = folder + "/." + base + ".tmp" + std::to_string(random() % 1000000000);
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST)
+            return failed(SystemError());
     }
+    if (raw < 0)
+        return failed("no temporary name was free");
+    Descriptor fd(raw);
+    auto abandon = [&](const std::string& why) {
+        ::unlink(temp.c_str());
+        return failed(why);
+    };
+    if (exists) {
+        // The replacement is the same file to everyone who could use the old one.
+        [[maybe_unused]] const int owned = ::fchown(fd.Get(), old.st_uid, old.st_gid);
+        if (::fchmod(fd.Get(), old.st_mode & 07777) != 0)
+            return abandon(SystemError());
+    }
+    if (!WriteAll(fd.Get(), bytes))
+        return abandon(SystemError());
+    // On disk before it takes the old file's place, so that a crash leaves
+    // the old file or the whole new one.
+    if (::fsync(fd.Get()) != 0)
+        return abandon(SystemError());
+    if (!fd.Close())
+        return abandon("the data could not be written completely");
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return abandon(SystemError());
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0)
+        ::fsync(dir.Get());
     return {};
 }
 

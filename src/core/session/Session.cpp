@@ -48,6 +48,9 @@ bool Session::Open(std::unique_ptr<Link> link) {
     if (kind == LinkKind::Network)
         St.NetTimeouts = St.NetReconnects = 0;
     St.ProgramChangeClose = false;
+    // A USB close keeps the flag; left set, it would close this new link
+    // after its first store or read-all.
+    St.CloseAfterStore = false;
     St.UpNoticeArmed = St.DownNoticeArmed = true;
     LinkOpen = true;
     Device.ClearAllMarks();
@@ -354,6 +357,47 @@ void Session::CloseLink() {
         St.ProgramChangeClose = false;
     }
     Host.LinkClosed();
+}
+
+std::string_view Session::NoLinkText() const {
+    if (St.LinkIsUsb)
+        return SessionText::OpenUsbFirst;
+    if (St.LinkIsSerial)
+        return SessionText::OpenSerialFirst;
+    if (St.LinkIsNetwork)
+        return SessionText::OpenNetworkFirst;
+    return SessionText::OpenLinkFirst;
+}
+
+void Session::SetDeviceName(int index, const std::string& name) {
+    if (index >= 0 && index < NameCount)
+        Names[static_cast<std::size_t>(index)] = name;
+}
+
+// A frame whose sending ends a transfer that closes a waiting link, not yet
+// sent: a store's last frame, or a request of a read-all (its last reply
+// writes the file and closes).
+bool Session::ClosingTransferQueued() const {
+    const CSendDataQueue& queue = Cmd->Queue();
+    for (int i = 0; i < queue.Count(); ++i) {
+        const CSendData& f = queue.At(i);
+        const bool unsent = St.LinkIsUsb ? f.SentOffset < f.Length() : (i > 0 || f.Ready);
+        if (f.DownloadDone && unsent)
+            return true;
+        if (f.Kind == TypeUpload)
+            return true;
+    }
+    return false;
+}
+
+void Session::CloseAfterStore() {
+    if (!LinkOpen)
+        return;
+    if (ClosingTransferQueued()) {
+        St.CloseAfterStore = true;
+        return;
+    }
+    CloseOpenLink();
 }
 
 void Session::NoticeClosed(bool byOk) {

@@ -84,6 +84,24 @@ public:
     void CloseOpenLink();
     // The result notice was closed: by its OK button, or by its close box.
     void NoticeClosed(bool byOk);
+    // What to tell a user who asks for a store with no link open: the text
+    // of the link kind chosen last.
+    std::string_view NoLinkText() const;
+
+    // The user asked to store and then close (a disconnect with OK, or the
+    // answer to a program change). Closes once the transfer now queued that
+    // ends in a close has reached the device; closes now when nothing queued
+    // will (a file saved on the PC, a cancelled file dialog), so a link never
+    // stays open waiting for a store that is not coming.
+    void CloseAfterStore();
+    // A program file was loaded: a close asked for earlier no longer waits
+    // for the store that follows.
+    void KeepLinkAfterStore() { St.CloseAfterStore = false; }
+    // The device switched programs and the link is to close (polls stopped).
+    bool ProgramChangePending() const { return LinkOpen && St.ProgramChangeClose; }
+    // A closed link may still be letting its last bytes out; a host that
+    // opens another link to the same port lets it go first.
+    void DropClosedLink() { ClosedLink.reset(); }
 
     // Bulk transfers (programs 0..5); each does nothing while no link is open.
     void RecallProgram(int program);
@@ -102,6 +120,9 @@ public:
     const ProgramImages& Programs() const { return ProgramSet; }
     // Programs 0..5, 6 unused, 7 the device name.
     const std::array<std::string, NameCount>& DeviceNames() const { return Names; }
+    // The user renamed a program (or loaded one under its name); a program
+    // set sent later carries it.
+    void SetDeviceName(int index, const std::string& name);
     CCommand& Command() { return *Cmd; }
     const CCommand& Command() const { return *Cmd; }
     AppState& State() { return St; }
@@ -137,6 +158,7 @@ private:
     void StatusRead();
     void CloseLink();
     void CloseAfterTransfer();
+    bool ClosingTransferQueued() const;
     void Notice(NoticeKind kind);
     void Message(const ShownMessage& message);
     void Flush();

@@ -20,6 +20,11 @@ inline constexpr std::string_view Connected = "Connecting";
 inline constexpr std::string_view Disconnected = "UnConnect";
 inline constexpr std::string_view Linked = "Link";
 inline constexpr std::string_view Unlinked = "UnLink";
+// A store to the device asked for while no link is open, by the link kind chosen last.
+inline constexpr std::string_view OpenUsbFirst = "Please to Open USB";
+inline constexpr std::string_view OpenSerialFirst = "Please to Open COM-Port";
+inline constexpr std::string_view OpenNetworkFirst = "Please to Open NetWork";
+inline constexpr std::string_view OpenLinkFirst = "Please to Open Link";
 } // namespace SessionText
 
 enum class NoticeKind { Upload, Download };

@@ -35,7 +35,7 @@ QColor ToQColor(Colour c) {
 CCorvanView::CCorvanView(AppState& state, CCorvanDoc& doc, DriverSettings driver, QWidget* parent)
     : QWidget(parent), State(state), Doc(doc), Sess(state, *this, doc.Device(), doc.Programs()),
       Edits(doc.Device(), state), LinkDriver(std::make_unique<SessionDriver>(Sess, driver)),
-      Ports(&EnumerateSerialPorts) {
+      Ports(&EnumerateSerialPorts), Chooser(MakeDialogFileChooser()) {
     setFont(FormFont());
     BuildForm();
     Edits.SetListener([this](const EditStep& step) { Edited(step); });
@@ -74,11 +74,7 @@ void CCorvanView::BuildForm() {
         Button(QStringLiteral("Program"), QStringLiteral("programButton"), du.Rect(78, 6, 43, 13));
     QPushButton* copy =
         Button(QStringLiteral("CH_Copy"), QStringLiteral("chCopyButton"), du.Rect(126, 6, 43, 13));
-    connect(program, &QPushButton::clicked, this, [this] {
-        CloseEditors();
-        if (ProgramManager)
-            ProgramManager();
-    });
+    connect(program, &QPushButton::clicked, this, &CCorvanView::OpenProgramManager);
     connect(copy, &QPushButton::clicked, this, &CCorvanView::RunChannelCopy);
 
     auto* moduleLabel = new QLabel(QStringLiteral("Module :"), this);
@@ -463,7 +459,7 @@ void CCorvanView::ModuleEdited() {
         return;
     ModuleName->setModified(false);
     const std::string name = ToLatin1(ModuleName->text());
-    Names[DeviceNameIndex] = name;
+    SetDeviceName(DeviceNameIndex, name);
     QueueFrame(BuildDeviceNameFrame(name));
 }
 

@@ -11,8 +11,10 @@
 
 #include "ConnectDlg.h"
 #include "EditorWindow.h"
+#include "FileChooser.h"
 #include "Frame.h"
 #include "Latin1.h"
+#include "ProgramDlg.h"
 #include "Session.h"
 #include "SessionDriver.h"
 #include "SessionHost.h"
@@ -79,10 +81,21 @@ public:
 
     // How the Connect dialog finds serial ports (the system's by default).
     void SetPortSource(CConnectDlg::PortSource ports) { Ports = std::move(ports); }
-    // The program manager, once it exists: true when it ended with OK.
-    void SetProgramManager(std::function<bool()> manager) { ProgramManager = std::move(manager); }
-    // Where read-all program sets go; by default the user is asked.
-    void SetProgramSetPath(std::function<QString()> choose) { ChooseSetPath = std::move(choose); }
+    // How preset files are chosen (file dialogs by default).
+    void SetFileChooser(std::unique_ptr<FileChooser> chooser) { Chooser = std::move(chooser); }
+    // The "Program" button: the program manager over the form, without waiting.
+    void OpenProgramManager();
+    // The program manager while it is shown.
+    CProgramDlg* ProgramManager() const { return Manager; }
+    // A program's name (0..5) or the device's (7), here and in the session.
+    void SetDeviceName(int index, const std::string& name);
+
+    // Preset files in "MusicFile"; `over` is the window the file dialog
+    // shows over. A failure changes nothing and shows its message.
+    bool StoreProgramFile(QWidget* over = nullptr);
+    void LoadProgramFile(QWidget* over = nullptr);
+    bool StoreProgramSetFile(QWidget* over = nullptr);
+    void LoadProgramSetFile(QWidget* over = nullptr);
 
     // Messages of the form itself (not the session's).
     static QString MusicFolderFailed(const QString& directory);
@@ -149,10 +162,18 @@ private:
     void ShowLinkLamp();
     bool QueueFrame(FrameBytes frame);
 
+    // Why the program manager is shown: from its button, or to store before
+    // the link closes (a disconnect, a program change at the device).
+    enum class ManagerFor { Program, Disconnect, ProgramChange };
+
     void StartLink(CConnectDlg::Choice choice, const QString& port);
     void AskToSave(bool programChange);
-    void Message(const QString& text, QMessageBox::Icon icon = QMessageBox::Warning);
-    bool StoreProgramSetFile();
+    void RunProgramManager(ManagerFor purpose);
+    void ProgramManagerEnded(ManagerFor purpose, bool ok);
+    void Message(const QString& text, QMessageBox::Icon icon = QMessageBox::Warning,
+                 const QString& detail = QString());
+    void FileReadFailed(const FileResult& r);
+    QString ChooseFile(QWidget* over, PresetKind kind, bool store);
 
     AppState& State;
     CCorvanDoc& Doc;
@@ -164,8 +185,9 @@ private:
     QString PortName;
     QString MusicDir;
     CConnectDlg::PortSource Ports;
-    std::function<bool()> ProgramManager;
-    std::function<QString()> ChooseSetPath;
+    std::unique_ptr<FileChooser> Chooser;
+    QPointer<CProgramDlg> Manager;
+    QPointer<QMessageBox> SaveQuestion;
 
     CDynamicLED* Lamp = nullptr;
     QPushButton* ConnectButton = nullptr;

@@ -1,7 +1,6 @@
 // The window side of the connection workflow: the connect button, the
 // questions and messages, and what the session's news does to the form.
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "DynamicLED.h"
 #include "FStatic.h"
 #include "NameEdit.h"
+#include "ProgramDlg.h"
 #include "SLamp.h"
 #include "SuccesUpDownDlg.h"
 
@@ -56,36 +56,70 @@ void CCorvanView::StartLink(CConnectDlg::Choice choice, const QString& port) {
 }
 
 // On disconnect and when the device has switched programs. OK opens the
-// program manager; without one, or when it stores nothing, OK ends as
-// Cancel does: nothing is stored and the link closes.
+// program manager to store first; the link closes after that store.
 void CCorvanView::AskToSave(bool programChange) {
     auto* box = new QMessageBox(QMessageBox::Question, Caption, Latin1(SessionText::SaveQuestion),
                                 QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setObjectName(QStringLiteral("saveQuestion"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    SaveQuestion = box;
     connect(box, &QMessageBox::finished, this, [this, box, programChange](int) {
+        SaveQuestion.clear();
         // A time-out may have closed the link while the question was open:
         // nothing is left to store or close, and no flag may outlive it.
         if (!Sess.IsOpen())
             return;
-        const bool ok = box->clickedButton() == box->button(QMessageBox::Ok);
-        if (ok) {
-            CloseEditors();
-            if (!programChange)
-                Sess.SetCloseAfterStore(true);
-            if (ProgramManager && ProgramManager())
-                return; // the link closes after the last store frame
-            Sess.SetCloseAfterStore(false);
-        }
-        Sess.CloseOpenLink();
+        if (box->clickedButton() == box->button(QMessageBox::Ok))
+            RunProgramManager(programChange ? ManagerFor::ProgramChange : ManagerFor::Disconnect);
+        else
+            Sess.CloseOpenLink();
     });
     box->open();
 }
 
-void CCorvanView::Message(const QString& text, QMessageBox::Icon icon) {
+void CCorvanView::OpenProgramManager() {
+    RunProgramManager(ManagerFor::Program);
+}
+
+void CCorvanView::RunProgramManager(ManagerFor purpose) {
+    if (Manager)
+        return;
+    CloseEditors();
+    auto* dlg = new CProgramDlg(Doc.Device(), *this, this);
+    dlg->setObjectName(QStringLiteral("programDlg"));
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    Manager = dlg;
+    connect(dlg, &QDialog::finished, this, [this, purpose](int result) {
+        Manager.clear(); // the dialog itself goes later
+        ProgramManagerEnded(purpose, result == QDialog::Accepted);
+    });
+    dlg->open();
+}
+
+// OK means the user queued a store or worked with files; the session closes
+// the link after a queued store, or at once when nothing queued will end in
+// a close. Any other end closes it now.
+void CCorvanView::ProgramManagerEnded(ManagerFor purpose, bool ok) {
+    if (!Sess.IsOpen())
+        return;
+    if (purpose == ManagerFor::Program) {
+        // The device switched programs while the manager was open: ask now.
+        if (Sess.ProgramChangePending())
+            AskToSave(true);
+        return;
+    }
+    if (ok)
+        Sess.CloseAfterStore();
+    else
+        Sess.CloseOpenLink();
+}
+
+void CCorvanView::Message(const QString& text, QMessageBox::Icon icon, const QString& detail) {
     auto* box = new QMessageBox(icon, Caption, text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("message"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    if (!detail.isEmpty())
+        box->setInformativeText(detail);
     box->open();
 }
 
@@ -106,22 +140,6 @@ bool CCorvanView::SaveProgramSet() {
     return StoreProgramSetFile();
 }
 
-bool CCorvanView::StoreProgramSetFile() {
-    QString path = ChooseSetPath
-                       ? ChooseSetPath()
-                       : QFileDialog::getSaveFileName(this, QString(), MusicDir, QStringLiteral("*.dia"));
-    if (path.isEmpty())
-        return false;
-    if (!path.contains(QStringLiteral(".dia")))
-        path += QStringLiteral(".dia");
-    const FileResult r = SaveProgramSetFile(QFile::encodeName(path).toStdString(), Doc.Programs());
-    if (!r.Ok) {
-        Message(QStringLiteral("MusicFile Write Error"));
-        return false;
-    }
-    return true;
-}
-
 void CCorvanView::StatusArrived(const std::array<int, LevelCount>& levels, int) {
     for (int i = 0; i < LevelCount; ++i) {
         CSLamp* meter = i < 2 ? Inputs[static_cast<std::size_t>(i)].Meter
@@ -138,6 +156,9 @@ void CCorvanView::ClearLevels() {
 }
 
 void CCorvanView::ProgramChangedAtDevice(int) {
+    // An open question or manager already ends in a close, or asks when it ends.
+    if (SaveQuestion || Manager)
+        return;
     AskToSave(true);
 }
 

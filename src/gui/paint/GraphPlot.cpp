@@ -43,20 +43,14 @@ PlotOutcome PlotProgramFile(const PlotRequest& r) {
     if (const FileResult read = ReadWholeFile(path, bytes); !read.Ok)
         return Fail(PlotOutcome::Kind::FileError, read.Error);
 
-    ImageStored chosen;
     ProgramSetStored set;
-    const FileResult single = DecodeProgram(bytes, chosen);
-    if (single.Ok) {
-        if (r.Program > 1)
-            return Fail(PlotOutcome::Kind::Usage,
-                        path + " holds one program; --program applies to program-set files");
-    } else if (DecodeProgramSet(bytes, set).Ok) {
-        const int program = r.Program == 0 ? 1 : r.Program;
-        chosen = set[static_cast<std::size_t>(program - 1)];
-    } else {
-        return Fail(PlotOutcome::Kind::FileError,
-                    path + " is neither a program file nor a program-set file: " + single.Error);
-    }
+    bool isSet = false;
+    if (const FileResult decoded = DecodeEitherFile(bytes, set, isSet); !decoded.Ok)
+        return Fail(PlotOutcome::Kind::FileError, path + ": " + decoded.Error);
+    if (!isSet && r.Program > 1)
+        return Fail(PlotOutcome::Kind::Usage,
+                    path + " holds one program; --program applies to program-set files");
+    const ImageStored& chosen = set[static_cast<std::size_t>(isSet && r.Program > 0 ? r.Program - 1 : 0)];
 
     const QSize size = r.Size.isEmpty() ? DefaultPlotSize() : r.Size;
     const QImage picture = RenderOverview(chosen, size);

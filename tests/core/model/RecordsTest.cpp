@@ -268,11 +268,6 @@ const BadFile BadFiles[] = {
          b.resize(b.size() - 3);
          return b;
      }},
-    {"byte left over",
-     [](std::vector<std::uint8_t> b) {
-         b.push_back(0);
-         return b;
-     }},
     {"name longer than the file",
      [](std::vector<std::uint8_t> b) {
          b[4] = 0xFF;
@@ -280,11 +275,14 @@ const BadFile BadFiles[] = {
          b[6] = 0x80;
          return b;
      }},
-    {"16-bit characters",
+    {"16-bit text past the end",
      [](std::vector<std::uint8_t> b) {
          b[4] = 0xFF;
          b[5] = 0xFE;
          b[6] = 0xFF;
+         b[7] = 0xFF;
+         b[8] = 0xFF;
+         b[9] = 0x7F;
          return b;
      }},
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "SessionRig.h"
 
@@ -206,6 +207,64 @@ TEST_P(TransferTest, ProgramChangeAnsweredWithAStoreClosesAfterIt) {
         EXPECT_NE(e.rfind("message", 0), 0u) << e;
 }
 
+// What the user queued before asking to close decides when the link goes:
+// after the frame that ends that transfer, or at once when nothing queued
+// will end in a close (a file saved on the PC, a cancelled file dialog).
+TEST_P(TransferTest, CloseAfterStoreWaitsOnlyForATransferThatEndsInAClose) {
+    struct Case {
+        const char* Name;
+        std::function<void(Session&)> Queue;
+        std::size_t Frames; // written before the close, polls left out
+    } const cases[] = {
+        {"nothing queued", [](Session&) {}, 0},
+        {"a store", [](Session& s) { s.StoreProgramToDevice(3); }, 7},
+        {"a program set", [](Session& s) { s.SendProgramSet(); }, 42},
+        {"a read-all", [](Session& s) { s.ReadAllPrograms(); }, 36},
+    };
+    for (const Case& c : cases) {
+        SessionRig rig;
+        ASSERT_TRUE(rig.Open(GetParam()));
+        rig.Settle();
+        rig.S.NoticeClosed(true);
+        const std::size_t first = rig.SentFrames.size();
+        c.Queue(rig.S);
+        rig.S.CloseAfterStore();
+        EXPECT_EQ(rig.S.IsOpen(), c.Frames > 0) << c.Name;
+        rig.Drain();
+        EXPECT_FALSE(rig.S.IsOpen()) << c.Name;
+        std::size_t frames = 0;
+        for (std::size_t i = first; i < rig.SentFrames.size(); ++i)
+            frames += rig.SentFrames[i].Type != TypeStatus;
+        EXPECT_EQ(frames, c.Frames) << c.Name;
+        EXPECT_EQ(rig.Host.Count("save"), c.Frames == 36 ? 1 : 0) << c.Name;
+    }
+}
+
+// A USB close keeps its pending close; the next link must not inherit it.
+TEST_P(TransferTest, ACloseLeftFromAnEarlierLinkDoesNotCloseTheNextOne) {
+    Rig.State.CloseAfterStore = true;
+    Rig.S.CloseOpenLink();
+    ASSERT_TRUE(Rig.Open(GetParam()));
+    Rig.Settle();
+    Rig.S.StoreProgramToDevice(2);
+    Rig.Drain();
+    EXPECT_TRUE(Rig.S.IsOpen());
+    Rig.S.ReadAllPrograms();
+    Rig.Drain();
+    EXPECT_TRUE(Rig.S.IsOpen());
+}
+
+// With a program change pending, a manager that ends with nothing queued
+// leaves no link open without polls.
+TEST_P(TransferTest, ProgramChangeAnsweredWithAFileSavedOnThePcClosesAtOnce) {
+    Rig.Host.OnProgramChange = [this](int) { Rig.S.CloseAfterStore(); };
+    Rig.Dev.ChangeProgramAtNextStatus(2);
+    Rig.Ticks(3);
+    EXPECT_FALSE(Rig.S.IsOpen());
+    EXPECT_EQ(Transfer().size(), 0u);
+    EXPECT_FALSE(Rig.S.ProgramChangePending());
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, TransferTest,
                          testing::Values(LinkKind::Serial, LinkKind::Network, LinkKind::Usb), KindName);
 
@@ -231,6 +290,24 @@ TEST(SettledTest, OnlyWhenNothingTheUserChangedIsOnItsWay) {
         rig.Tick();
     EXPECT_TRUE(rig.S.Settled());
     EXPECT_EQ(rig.Dev.Program(0).Output(2).Gain(), 250);
+}
+
+// A store asked for with no link names the link kind chosen last.
+TEST(NoLinkTextTest, FollowsTheLinkKindChosenLast) {
+    struct {
+        bool Serial, Network, Usb;
+        std::string_view Text;
+    } const cases[] = {{false, false, true, "Please to Open USB"},
+                       {true, false, false, "Please to Open COM-Port"},
+                       {false, true, false, "Please to Open NetWork"},
+                       {false, false, false, "Please to Open Link"}};
+    for (const auto& c : cases) {
+        SessionRig rig;
+        rig.State.LinkIsSerial = c.Serial;
+        rig.State.LinkIsNetwork = c.Network;
+        rig.State.LinkIsUsb = c.Usb;
+        EXPECT_EQ(rig.S.NoLinkText(), c.Text);
+    }
 }
 
 } // namespace

@@ -232,18 +232,7 @@ std::string ProgramSetJson(const ProgramSetStored& set) {
 }
 
 FileResult DecodeEither(std::span<const std::uint8_t> bytes, EitherFile& file) {
-    ImageStored one;
-    const FileResult single = DecodeProgram(bytes, one);
-    if (single.Ok) {
-        file.IsSet = false;
-        file.Programs[0] = std::move(one);
-        return single;
-    }
-    if (DecodeProgramSet(bytes, file.Programs).Ok) {
-        file.IsSet = true;
-        return {};
-    }
-    return single;
+    return DecodeEitherFile(bytes, file.Programs, file.IsSet);
 }
 
 FileResult DumpJson(std::span<const std::uint8_t> bytes, std::string& json) {
