@@ -129,9 +129,11 @@ TEST_F(EqImportPageTest, ARefusedOrUnreadableListChangesNothingAndSaysWhy) {
         const char* Message;
     } cases[] = {
         {CHA, "room.txt", SixPeaks,
-         "room.txt: line 4: inputs have peaking bands only; shelves go to Out1 .. Out4: LS Fc 90 Hz Gain 3.0 dB"},
-        {Out2, "typo.txt", "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter 2: ON PK Fc 1OO Hz Gain 1 dB Q 1\n",
-         "typo.txt: line 2: Fc wants a number, not 1OO: Filter 2: ON PK Fc 1OO Hz Gain 1 dB Q 1"},
+         "room.txt: line 4: inputs have peaking bands only; shelves go to Out1 .. Out4: LS Fc 90 Hz Gain 3.0 "
+         "dB"},
+        {Out2, "typo.txt",
+         "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter 2: ON PK Fc 1OO Hz Gain 1 dB Q 1\n",
+         "typo.txt: line 2: cannot read 1OO: Filter 2: ON PK Fc 1OO Hz Gain 1 dB Q 1"},
         {Out2, nullptr, {}, "Cannot read gone.txt: "},
     };
     for (const auto& c : cases) {
