@@ -62,9 +62,9 @@ TEST_F(EqImportCommand, WritesOneChannelOfTheProgramAskedForAndSaysWhatItHolds) 
         << Io.Err;
     EXPECT_EQ(Io.Err, "");
     EXPECT_EQ(Io.Out.substr(0, Io.Out.find("max deviation")),
-              "band 1: PK Fc 63.0 Hz Gain -5.0 dB Q 4.00 -> PEQ 63 Hz -5.0 dB bw 0.18\n"
+              "band 1: PK Fc 63.0 Hz Gain -5.0 dB Q 4.00 -> PEQ 63 Hz -5.0 dB bw 0.36\n"
               "band 2: LS Fc 90 Hz Gain 3.0 dB -> Lo 90 Hz 3.0 dB slope 12\n"
-              "band 3: PK Fc 2500 Hz Gain -2.5 dB BW Oct 0.50 -> PEQ 2500 Hz -2.5 dB bw 0.25\n"
+              "band 3: PK Fc 2500 Hz Gain -2.5 dB BW Oct 0.50 -> PEQ 2500 Hz -2.5 dB bw 0.50\n"
               "band 4: not in the list -> flat, bypassed\n"
               "band 5: not in the list -> flat, bypassed\n"
               "band 6: not in the list -> flat, bypassed\n"
@@ -84,7 +84,7 @@ TEST_F(EqImportCommand, WritesOneChannelOfTheProgramAskedForAndSaysWhatItHolds) 
     const CAudio_OutData& out = read[3].Output(1);
     EXPECT_EQ(out.Gain(), 355);
     EXPECT_EQ(out.Eq().Filter(1).Type(), CFilter::LowShelf);
-    EXPECT_EQ(out.Eq().Filter(2).BandwidthCode(), 20);
+    EXPECT_EQ(out.Eq().Filter(2).BandwidthCode(), 45);
     EXPECT_EQ(out.Eq().Filter(5).Bypass(), 1);
     // Nothing else of the program moved.
     CAudio_Data expected = before[3];

@@ -5,6 +5,7 @@
 
 #include "ChannelEdit.h"
 #include "EditHistory.h"
+#include "EqImport.h"
 
 // The edit layer as the windows use it: one object over the device image and
 // the link flags, through which every strip, page, graph drag and channel copy
@@ -28,6 +29,14 @@ public:
         return Told(CopyChannel(Img, source, target, isInput));
     }
     EditResult Link(int pair, bool on) { return Told(SetLink(Img, Links, pair, on)); }
+    // An imported filter list into channel `wire`'s bands: one step, each
+    // edit told to the listener as it goes.
+    void ApplyEqImport(int wire, const EqImport& import) {
+        BeginGroup();
+        for (const EqImportEdit& e : EqImportEdits(wire, import))
+            Apply(e.Key, e.Code);
+        EndGroup();
+    }
 
     // Called after every edit that changed something, and after an undo or
     // a redo with the step it replayed.

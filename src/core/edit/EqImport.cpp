@@ -266,6 +266,11 @@ std::string Fixed(double v, int decimals) {
     return text;
 }
 
+// The whole bandwidth in octaves that the line gives, stored as the band's bandwidth.
+double WrittenBandwidth(const EqWrittenFilter& f) {
+    return f.Q > 0 ? BandwidthFromQ(f.Q) : f.Octaves;
+}
+
 FilterParams BandParams(const EqBandCodes& b, int slope) {
     FilterParams p;
     p.Type = b.Type;
@@ -277,19 +282,18 @@ FilterParams BandParams(const EqBandCodes& b, int slope) {
     return p;
 }
 
-// The response of one filter as written.
-void WrittenResponse(const EqWrittenFilter& f, ResponseArray& out) {
+// The response of one filter as written, unrounded, by the device's own
+// band math; a shelf with the slope chosen for its band.
+void WrittenResponse(const EqWrittenFilter& f, int slope, ResponseArray& out) {
     SectionCascade c;
     c.Count = 1;
     switch (f.Kind) {
     case EqWrittenKind::Peak:
-        c.Sections[0] =
-            f.Q > 0 ? CookbookPeakQ(f.Freq, f.Gain, f.Q) : CookbookPeakOctaves(f.Freq, f.Gain, f.Octaves);
+        c.Sections[0] = PeakingSection(f.Freq, f.Gain, WrittenBandwidth(f));
         break;
     case EqWrittenKind::LowShelf:
     case EqWrittenKind::HighShelf:
-        c.Sections[0] =
-            CookbookShelf(f.Kind == EqWrittenKind::LowShelf, f.Freq, f.Gain, f.Q > 0 ? f.Q : FlatShelfQ);
+        c.Sections[0] = ShelfSection(f.Kind == EqWrittenKind::LowShelf, f.Freq, f.Gain, slope);
         break;
     }
     EvaluateCascade(c, out);
@@ -303,10 +307,15 @@ double MaxDifference(const ResponseArray& a, const ResponseArray& b) {
 }
 
 // A shelf's slope: of the device's two (6 and 12 dB per octave), the one
-// whose curve lies nearer the written shelf.
+// whose curve lies nearer the written shelf, as the measurement program
+// draws it (Q 1/sqrt(2) when the line gives none).
 int NearestShelfSlope(const EqWrittenFilter& f, const EqBandCodes& b) {
+    SectionCascade c;
+    c.Count = 1;
+    c.Sections[0] =
+        CookbookShelf(f.Kind == EqWrittenKind::LowShelf, f.Freq, f.Gain, f.Q > 0 ? f.Q : FlatShelfQ);
     ResponseArray written{};
-    WrittenResponse(f, written);
+    EvaluateCascade(c, written);
     int best = 0;
     double bestDiff = 0;
     for (int slope = 0; slope <= 1; ++slope) {
@@ -378,7 +387,7 @@ bool ParseEqList(std::string_view text, EqWrittenList& out, std::string& error) 
 }
 
 double BandwidthFromQ(double q) {
-    return std::asinh(1 / (2 * q)) / Ln2;
+    return 2 * std::asinh(1 / (2 * q)) / Ln2;
 }
 
 bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::string& error) {
@@ -417,14 +426,12 @@ bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::str
         b.GainCode = static_cast<int>(gain);
 
         if (peak) {
-            // The device counts a band's width from its centre to each edge:
-            // half the whole bandwidth that Q and BW Oct give.
-            const double half = f.Q > 0 ? BandwidthFromQ(f.Q) : f.Octaves / 2;
-            const long long code = Nearest(half * 100) - 5;
+            const double octaves = WrittenBandwidth(f);
+            const long long code = Nearest(octaves * 100) - 5;
             if (code < 0 || code > BandwidthMaxCode)
                 return refuse(f, std::string(code < 0 ? "narrower" : "wider") +
-                                     " than the device's bands go (" + Short(half) +
-                                     " octaves each side of Fc; the device takes 0.05 to 3.00)");
+                                     " than the device's bands go (" + Short(octaves) +
+                                     " octaves; the device takes 0.05 to 3.00)");
             b.BandwidthCode = static_cast<int>(code);
         } else {
             b.Slope = NearestShelfSlope(f, b);
@@ -449,12 +456,9 @@ bool ReadEqImport(std::string_view text, bool input, EqImport& out, std::string&
     return ParseEqList(text, list, error) && PlanEqImport(list, input, out, error);
 }
 
-EditStep ApplyEqImport(CAudio_Data& image, const AppState& links, int wire, const EqImport& import) {
-    EditStep step;
-    const auto edit = [&](Param id, int filter, int code) {
-        EditResult r = ApplyEdit(image, links, {wire, id, filter}, code);
-        step.Changes.insert(step.Changes.end(), r.Step.Changes.begin(), r.Step.Changes.end());
-    };
+std::vector<EqImportEdit> EqImportEdits(int wire, const EqImport& import) {
+    std::vector<EqImportEdit> edits;
+    const auto edit = [&](Param id, int filter, int code) { edits.push_back({{wire, id, filter}, code}); };
     for (int k = 0; k < CEQ::BandCount; ++k) {
         const EqBandCodes& b = import.Bands[static_cast<std::size_t>(k)];
         if (b.Named) {
@@ -473,14 +477,24 @@ EditStep ApplyEqImport(CAudio_Data& image, const AppState& links, int wire, cons
     }
     if (import.SetsGain)
         edit(Param::Gain, 0, import.GainCode);
+    return edits;
+}
+
+EditStep ApplyEqImport(CAudio_Data& image, const AppState& links, int wire, const EqImport& import) {
+    EditStep step;
+    for (const EqImportEdit& e : EqImportEdits(wire, import)) {
+        EditResult r = ApplyEdit(image, links, e.Key, e.Code);
+        step.Changes.insert(step.Changes.end(), r.Step.Changes.begin(), r.Step.Changes.end());
+    }
     return step;
 }
 
 double EqImportDeviation(const EqImport& import, const CAudio_Channel& channel) {
     ResponseArray written{};
-    for (const EqWrittenFilter& f : import.Written.Filters) {
+    const std::vector<EqWrittenFilter>& filters = import.Written.Filters;
+    for (std::size_t k = 0; k < filters.size() && k < import.Bands.size(); ++k) {
         ResponseArray one{};
-        WrittenResponse(f, one);
+        WrittenResponse(filters[k], import.Bands[k].Slope, one);
         for (std::size_t i = 0; i < written.size(); ++i)
             written[i] += one[i];
     }

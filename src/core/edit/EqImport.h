@@ -73,19 +73,30 @@ bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::str
 // Both steps at once.
 bool ReadEqImport(std::string_view text, bool input, EqImport& out, std::string& error);
 
+// The edits that set the six bands of channel `wire` (and its gain, when the
+// list has a Preamp), in the order they must go: a band's type before its
+// frequency.
+struct EqImportEdit {
+    ParamKey Key;
+    int Code = 0;
+};
+std::vector<EqImportEdit> EqImportEdits(int wire, const EqImport& import);
+
 // Sets the six bands of channel `wire` (and its gain, when the list has a
 // Preamp) through the edit layer, as the EQ page would: the marks make the
 // session send what changed, a linked partner follows. Returns everything it
 // changed as one step, so that the whole import is undone at once.
 EditStep ApplyEqImport(CAudio_Data& image, const AppState& links, int wire, const EqImport& import);
 
-// The device's bandwidth (from the centre to each band edge, in octaves) of a
-// peak written with a Q: half the whole bandwidth 2 asinh(1/(2Q)) / ln 2.
+// The bandwidth in octaves of a peak written with a Q, 2 asinh(1/(2Q)) / ln 2;
+// a band stores it (to 0.01 octave) as it stores a written BW Oct.
 double BandwidthFromQ(double q);
 
 // Largest difference in dB over the analysis grid between the filters as
 // written (unrounded, with the Preamp) and the channel's six bands as stored
-// (with its gain, when the list sets it).
+// (with its gain, when the list sets it), both by the device's band math: a
+// written peak at its own frequency, gain and bandwidth, a written shelf at
+// its own frequency and gain with the slope its band took.
 double EqImportDeviation(const EqImport& import, const CAudio_Channel& channel);
 
 // One line per band (what was asked, what the band holds), the gain line when

@@ -67,34 +67,35 @@ Section Normalised(double b0, double b1, double b2, double a0, double a1, double
     return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }
 
-Section Peaking(const FilterParams& p) {
-    const double w0 = p.Freq * DesignAngle;
+} // namespace
+
+Section PeakingSection(double freqHz, double gainDb, double bandwidth) {
+    const double w0 = freqHz * DesignAngle;
     const double c0 = std::cos(w0);
     const double s0 = std::sin(w0);
-    const double a = std::pow(10.0, p.Gain / 40.0);
+    const double a = std::pow(10.0, gainDb / 40.0);
     // ln 2 rather than ln 2 / 2: Bandwidth is the distance from the centre to
     // each band edge, where the graph puts the bandwidth handles.
-    const double alpha = s0 * std::sinh(Ln2 * p.Bandwidth * w0 / s0);
+    const double alpha = s0 * std::sinh(Ln2 * bandwidth * w0 / s0);
     const double a0 = 1 + alpha / a;
     return {(1 + alpha * a) / a0, -2 * c0 / a0, (1 - alpha * a) / a0, -2 * c0 / a0, (1 - alpha / a) / a0};
 }
 
-Section Shelf(const FilterParams& p) {
-    if (p.Gain == 0.0) {
+Section ShelfSection(bool low, double freqHz, double gainDb, int slope) {
+    if (gainDb == 0.0) {
         return {};
     }
-    const bool low = p.Type == 1;
-    const double s = p.Slope == 0 ? 0.5 : 1.3;
+    const double s = slope == 0 ? 0.5 : 1.3;
     double factor;
     if (low) {
-        factor = p.Slope == 0 ? 2.0 : 1.2727272727;
+        factor = slope == 0 ? 2.0 : 1.2727272727;
     } else {
-        factor = p.Slope == 0 ? 0.4545454546 : 0.76923076923;
+        factor = slope == 0 ? 0.4545454546 : 0.76923076923;
     }
-    const double w0 = p.Freq * DesignAngle * factor;
+    const double w0 = freqHz * DesignAngle * factor;
     const double cw = std::cos(w0);
     const double sw = std::sin(w0);
-    const double a = std::pow(10.0, p.Gain / 40.0);
+    const double a = std::pow(10.0, gainDb / 40.0);
     const double alpha = (sw / 2) * std::sqrt((a + 1 / a) * (1 / s - 1) + 2);
     const double k = 2 * std::sqrt(a) * alpha;
     if (low) {
@@ -108,6 +109,8 @@ Section Shelf(const FilterParams& p) {
             a * ((a + 1) + (a - 1) * cw - k) / a0, 2 * ((a - 1) - (a + 1) * cw) / a0,
             ((a + 1) - (a - 1) * cw - k) / a0};
 }
+
+namespace {
 
 double GuardedA0(double a0) {
     return a0 == 0.0 ? 1e-10 : a0;
@@ -179,7 +182,7 @@ ResponseKind DesignFilter(const FilterParams& p, SectionCascade& out) {
         if (p.Bypass != 0) {
             return ResponseKind::Flat;
         }
-        out.Sections[out.Count++] = Peaking(p);
+        out.Sections[out.Count++] = PeakingSection(p.Freq, p.Gain, p.Bandwidth);
         return ResponseKind::Cascade;
     case 1:
     case 2:
@@ -187,7 +190,7 @@ ResponseKind DesignFilter(const FilterParams& p, SectionCascade& out) {
         if (p.Bypass != 0 || p.Slope < 0 || p.Slope > 1) {
             return ResponseKind::Flat;
         }
-        out.Sections[out.Count++] = Shelf(p);
+        out.Sections[out.Count++] = ShelfSection(p.Type == 1, p.Freq, p.Gain, p.Slope);
         return ResponseKind::Cascade;
     case 3:
     case 4:

@@ -38,6 +38,12 @@ using ResponseArray = std::array<double, GridPoints>;
 // The sections that model the filter, with the device's decimal constants.
 ResponseKind DesignFilter(const FilterParams& p, SectionCascade& out);
 
+// The device's peaking and shelving sections at any frequency, a fractional
+// one included: a filter as written before its values go to the device's codes.
+// `bandwidth` in octaves from the centre to each band edge; `slope` 0 or 1.
+Section PeakingSection(double freqHz, double gainDb, double bandwidth);
+Section ShelfSection(bool low, double freqHz, double gainDb, int slope);
+
 // Level in dB of the cascade at every grid point (the sum of its sections' levels).
 void EvaluateCascade(const SectionCascade& c, ResponseArray& outDb);
 

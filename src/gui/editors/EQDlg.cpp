@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 
 #include "DialogUnits.h"
+#include "EditorMessage.h"
+#include "EqImport.h"
 #include "FStatic.h"
 #include "NumEdit.h"
 #include "NumSpin.h"
@@ -15,11 +21,52 @@
 namespace {
 constexpr int ColumnX[CEQ::BandCount] = {4, 76, 148, 220, 292, 365};
 const int ZeroDbCode = EqGainCodeOf(0.0);
+// Filter lists are a few hundred bytes; anything far larger is not one.
+constexpr qint64 MaxListBytes = 1 << 20;
+
+QString AskForList(QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Import EQ filters"), QString(),
+                                        QStringLiteral("Filter lists (*.txt);;All files (*)"));
+}
 } // namespace
 
-CEQDlg::CEQDlg(QWidget* parent) : CEditorPage(parent) {
+CEQDlg::CEQDlg(QWidget* parent) : CEditorPage(parent), Choose(AskForList) {
     for (int k = 0; k < CEQ::BandCount; ++k)
         BuildBand(k);
+    // The bands fill the page; a context menu hides none of them.
+    ImportAction = new QAction(QStringLiteral("Import EQ filters..."), this);
+    ImportAction->setObjectName(QStringLiteral("importFilters"));
+    connect(ImportAction, &QAction::triggered, this, &CEQDlg::ImportFilters);
+    addAction(ImportAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void CEQDlg::ImportFilters() {
+    if (!HasContext())
+        return;
+    const QString path = Choose ? Choose(this) : QString();
+    if (path.isEmpty())
+        return;
+    const QString shown = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowEditorMessage(this, QStringLiteral("Cannot read %1: %2").arg(shown, file.errorString()));
+        return;
+    }
+    const QByteArray text = file.read(MaxListBytes + 1);
+    if (text.size() > MaxListBytes) {
+        ShowEditorMessage(this, QStringLiteral("%1 is too large for a filter list").arg(shown));
+        return;
+    }
+    EqImport import;
+    std::string error;
+    if (!ReadEqImport(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), IsInput(),
+                      import, error)) {
+        ShowEditorMessage(this, shown + QStringLiteral(": ") + QString::fromStdString(error));
+        return;
+    }
+    Editor().ApplyEqImport(Wire(), import);
+    Refresh();
 }
 
 void CEQDlg::BuildBand(int k) {

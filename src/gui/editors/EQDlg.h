@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
+
+#include <QString>
 
 #include "EditorPage.h"
 
@@ -9,14 +12,25 @@ class CNumSpin;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QAction;
 class QLabel;
 
 // The six EQ bands of one channel, a column each: type, frequency, bandwidth
-// (or a shelf's slope), gain and the on/bypass box.
+// (or a shelf's slope), gain and the on/bypass box. The page's context menu
+// imports a measurement program's filter list into the six bands.
 class CEQDlg : public CEditorPage {
     Q_OBJECT
 public:
+    // Asks for the file to import; an empty name when the user cancels.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+
     explicit CEQDlg(QWidget* parent = nullptr);
+
+    // Tests answer in place of the file dialog.
+    void SetFileChooser(FileChooser chooser) { Choose = std::move(chooser); }
+    // Asks for a filter list and sets the shown channel's bands from it, as
+    // one undo step; a list it refuses changes nothing and says which line.
+    void ImportFilters();
 
     void Refresh() override;
     // A drag on the graph changed band k: reload its boxes.
@@ -51,4 +65,6 @@ private:
 
     std::array<Band, CEQ::BandCount> Bands;
     bool Filling = false;
+    QAction* ImportAction = nullptr;
+    FileChooser Choose;
 };

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "Audio_Data.h"
+#include "CookbookMath.h"
 #include "ProgramFiles.h"
 
 namespace {
@@ -24,14 +26,17 @@ struct LineCase {
 
 TEST(EqImport, EachKindOfFilterLineBecomesTheNearestCodes) {
     const LineCase cases[] = {
-        // Peaks: the device's bandwidth is half the whole one, 2 asinh(1/(2Q)) / ln 2.
-        {"Filter  1: ON  PK       Fc   63.0 Hz  Gain  -5.0 dB  Q  4.00", false, 0, 63, 250, 13},
-        {"Filter: ON PK Fc 100 Gain -3 Q 2", false, 0, 100, 270, 31},
-        {"Filter 2: ON PEQ Fc 1 kHz Gain +1.0 dB BW Oct 0.5", false, 0, 1000, 310, 20},
-        {"filter 3 : on pk fc 1000.4hz gain 2.04db q 1.41", true, 0, 1000, 320, 45},
-        {"Filter 4: ON PK Fc 19.6 Hz Gain 15.04 dB Q 1", false, 0, 20, 450, 64},
-        {"Filter 4: ON PK Fc 20000.4 Hz Gain -30.04 dB BW Oct 6", false, 0, 20000, 0, 295},
-        {"Filter 5: ON PK Fc 500 Hz Gain 0.0 dB Q 1", false, 0, 500, 300, 64},
+        // Peaks: the bandwidth 2 asinh(1/(2Q)) / ln 2 octaves (or BW Oct as
+        // written) to the nearest 0.01 octave; code 0 is 0.05 octave.
+        {"Filter  1: ON  PK       Fc   63.0 Hz  Gain  -5.0 dB  Q  4.00", false, 0, 63, 250, 31}, // 0.360
+        {"Filter: ON PK Fc 100 Gain -3 Q 2", false, 0, 100, 270, 66},                            // 0.714
+        {"Filter 2: ON PEQ Fc 1 kHz Gain +1.0 dB BW Oct 0.5", false, 0, 1000, 310, 45},
+        {"Filter 2: ON PK Fc 1 kHz Gain 1 dB BW Oct 0.33", false, 0, 1000, 310, 28},
+        {"filter 3 : on pk fc 1000.4hz gain 2.04db q 1.41", true, 0, 1000, 320, 95}, // 1.003
+        {"Filter 4: ON PK Fc 19.6 Hz Gain 15.04 dB Q 1", false, 0, 20, 450, 134},    // 1.388
+        {"Filter 4: ON PK Fc 20000.4 Hz Gain -30.04 dB BW Oct 3", false, 0, 20000, 0, 295},
+        {"Filter 4: ON PK Fc 100 Hz Gain -3 dB Q 30", false, 0, 100, 270, 0}, // 0.048
+        {"Filter 5: ON PK Fc 500 Hz Gain 0.0 dB Q 1", false, 0, 500, 300, 134},
         // Shelves: low up to 2000 Hz, high from 2000 Hz, as the editor keeps them.
         {"Filter 1: ON LS Fc 80 Hz Gain 4.0 dB", false, 1, 80, 340},
         {"Filter 1: ON LSC Fc 150 Hz Gain -2 dB Q 0.9", false, 1, 150, 280},
@@ -58,11 +63,11 @@ TEST(EqImport, EachKindOfFilterLineBecomesTheNearestCodes) {
         {"Filter 1: ON PK Fc 25 kHz Gain 1 dB Q 1", false, 0, 0, 0, 0, "Fc 25000 Hz is outside"},
         {"Filter 1: ON PK Fc 100 Hz Gain 15.06 dB Q 1", false, 0, 0, 0, 0, "Gain 15.06 dB is outside"},
         {"Filter 1: ON PK Fc 100 Hz Gain -31 dB Q 1", false, 0, 0, 0, 0, "Gain -31 dB is outside"},
-        {"Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 30", false, 0, 0, 0, 0,
-         "narrower than the device's bands go"},
-        {"Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 0.05", false, 0, 0, 0, 0,
-         "wider than the device's bands go"},
-        {"Filter 1: ON PK Fc 100 Hz Gain -3 dB BW Oct 6.02", false, 0, 0, 0, 0, "wider than"},
+        {"Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 40", false, 0, 0, 0, 0,
+         "narrower than the device's bands go (0.0360664 octaves; the device takes 0.05 to 3.00)"},
+        {"Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 0.4", false, 0, 0, 0, 0,
+         "wider than the device's bands go (3.02271 octaves"},
+        {"Filter 1: ON PK Fc 100 Hz Gain -3 dB BW Oct 3.01", false, 0, 0, 0, 0, "wider than"},
         {"Preamp: 12.1 dB", false, 0, 0, 0, 0, "Preamp 12.1 dB is outside -40.0 to 12.0 dB"},
         {"Preamp: loud", false, 0, 0, 0, 0, "Preamp wants a number, not loud"},
     };
@@ -184,7 +189,7 @@ TEST(EqImport, ApplyingSetsTheNamedBandsFlattensTheOthersAndMarksThemForSending)
     const CFilter& peak = out.Eq().Filter(1);
     EXPECT_EQ(peak.Type(), CFilter::Peaking);
     EXPECT_EQ(peak.Freq(), 250);
-    EXPECT_EQ(peak.BandwidthCode(), 31);
+    EXPECT_EQ(peak.BandwidthCode(), 66);
     for (int k = 2; k < CEQ::BandCount; ++k) {
         const CFilter& band = out.Eq().Filter(k);
         EXPECT_EQ(band.Gain(), 0.0) << k;
@@ -270,9 +275,9 @@ TEST(EqImport, StoredBandsGiveBackTheWrittenFiltersWithinTheDevicesSteps) {
         SCOPED_TRACE(f.Asked);
         EXPECT_LE(std::fabs(band.Freq() - f.Freq), 0.5);
         EXPECT_LE(std::fabs(band.Gain() - f.Gain), 0.05 + 1e-9);
-        // Width: half a step of 0.01 octave each side of the centre.
+        // The whole bandwidth in octaves, within half a step of 0.01 octave.
         const double whole = f.Q > 0 ? 2 * std::asinh(1 / (2 * f.Q)) / std::log(2.0) : f.Octaves;
-        EXPECT_LE(std::fabs(2 * band.Bandwidth() - whole), 0.01 + 1e-9);
+        EXPECT_LE(std::fabs(band.Bandwidth() - whole), 0.005 + 1e-9);
     }
     EXPECT_NEAR(out.Gain() * 0.1 - 40, -3.3, 1e-9);
     // Steps this small move no curve far; a band twice as wide as written
@@ -282,7 +287,7 @@ TEST(EqImport, StoredBandsGiveBackTheWrittenFiltersWithinTheDevicesSteps) {
 }
 
 TEST(EqImport, ListOnTheDevicesStepsComesBackWithoutDeviation) {
-    // Whole hertz, 0.1 dB and whole bandwidths of twice a device step.
+    // Whole hertz, 0.1 dB and bandwidths of whole 0.01 octaves.
     const char* const list = "Filter: ON PK Fc 40 Hz Gain -6.0 dB BW Oct 0.30\n"
                              "Filter: ON PK Fc 1234 Hz Gain 4.5 dB BW Oct 1.90\n"
                              "Filter: ON PK Fc 16000 Hz Gain -12.0 dB BW Oct 0.12\n"
@@ -295,7 +300,7 @@ TEST(EqImport, ListOnTheDevicesStepsComesBackWithoutDeviation) {
     EXPECT_LT(EqImportDeviation(import, image.Input(0)), 1e-9);
     const auto lines = EqImportReport(import, image.Input(0));
     ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "band 1: PK Fc 40 Hz Gain -6.0 dB BW Oct 0.30 -> PEQ 40 Hz -6.0 dB bw 0.15");
+    EXPECT_EQ(lines[0], "band 1: PK Fc 40 Hz Gain -6.0 dB BW Oct 0.30 -> PEQ 40 Hz -6.0 dB bw 0.30");
     EXPECT_EQ(lines[3], "band 4: not in the list -> flat, bypassed");
     EXPECT_EQ(lines[6], "gain: Preamp -2.0 dB -> -2.0 dB");
     EXPECT_EQ(lines[7], "max deviation 0.00 dB");
@@ -309,13 +314,22 @@ TEST(EqImport, AShelfTakesTheDeviceSlopeNearerTheWrittenOne) {
         EqImport import;
         std::string error;
         ASSERT_TRUE(ReadEqImport(line, false, import, error)) << error;
+        const EqWrittenFilter& f = import.Written.Filters[0];
+        SectionCascade drawn;
+        drawn.Count = 1;
+        drawn.Sections[0] = CookbookShelf(f.Kind == EqWrittenKind::LowShelf, f.Freq, f.Gain,
+                                          f.Q > 0 ? f.Q : 0.70710678118654752);
+        ResponseArray written{};
+        EvaluateCascade(drawn, written);
         double deviation[2] = {};
         for (int slope = 0; slope <= 1; ++slope) {
             EqImport forced = import;
             forced.Bands[0].Slope = slope;
             CAudio_Data image;
             ApplyEqImport(image, AppState{}, 2, forced);
-            deviation[slope] = EqImportDeviation(forced, image.Output(0));
+            const ResponseArray& band = image.Output(0).Eq().Filter(0).Response();
+            for (std::size_t i = 0; i < band.size(); ++i)
+                deviation[slope] = std::max(deviation[slope], std::fabs(band[i] - written[i]));
         }
         EXPECT_LE(deviation[import.Bands[0].Slope], deviation[1 - import.Bands[0].Slope]);
     }
