@@ -5,10 +5,12 @@
 #include <deque>
 #include <filesystem>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,6 +263,60 @@ TEST_F(ManagerFixture, StoringAsProgramThreeRenamesItAndTheDeviceHoldsIt) {
     ExpectDeviceHolds(2, Doc.Device());
     EXPECT_TRUE(View->GetSession().IsOpen()) << "the Program button's store keeps the link";
 }
+
+// Verify reads the stored program back; the download notice says what the
+// device holds, against a device that stores faithfully and one that
+// corrupts a byte of every store.
+class VerifyStore : public ManagerFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VerifyStore, TheNoticeSaysWhetherTheDeviceHoldsWhatWasStored) {
+    const bool corrupt = GetParam();
+    QSettings().remove(CProgramDlg::VerifySetting());
+    Connect(Way::Tcp);
+    Device.SetCorruptStore(corrupt);
+    Doc.Device().Output(3).SetGain(123);
+    Doc.Device().ClearAllMarks();
+    CProgramDlg* dlg = OpenManager();
+    ASSERT_NE(dlg, nullptr);
+    QCheckBox* verify = In<QCheckBox>(dlg, QStringLiteral("verifyStore"));
+    EXPECT_FALSE(verify->isChecked()) << "off until the user asks";
+    Click(verify);
+    EXPECT_TRUE(QSettings().value(CProgramDlg::VerifySetting()).toBool()) << "remembered at once";
+    StoreToDevice(dlg, 4, QStringLiteral("Checked"));
+
+    CSuccesUpDownDlg& notice = View->NoticeWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(notice.isVisible() && !View->VerifyPending(), 20000);
+    EXPECT_EQ(notice.Kind(), NoticeKind::Download);
+    EXPECT_EQ(notice.Message(), QStringLiteral("Down  File Successful"));
+    if (corrupt)
+        EXPECT_EQ(notice.Detail(),
+                  QStringLiteral("Program 5 on the device differs from what was stored (1 field):\n"
+                                 "Out1 delay: sent 0, read 1"));
+    else
+        EXPECT_EQ(notice.Detail(),
+                  QStringLiteral("Verified: program 5 on the device holds what was stored."));
+    EXPECT_TRUE(notice.findChild<QLabel*>(QStringLiteral("noticeDetail"))->isVisible());
+    EXPECT_TRUE(OpenBoxes(QStringLiteral("message")).empty()) << "the result is in the notice only";
+    Click(notice.findChild<QPushButton*>(QStringLiteral("noticeOk")));
+
+    // The next manager opens with Verify still on; a plain store after
+    // unticking it shows the notice without a detail.
+    dlg = OpenManager();
+    ASSERT_NE(dlg, nullptr);
+    verify = In<QCheckBox>(dlg, QStringLiteral("verifyStore"));
+    EXPECT_TRUE(verify->isChecked());
+    Click(verify);
+    StoreToDevice(dlg, 4, QStringLiteral("Plain"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice.isVisible(), 20000);
+    EXPECT_EQ(notice.Detail(), QString());
+    EXPECT_FALSE(notice.findChild<QLabel*>(QStringLiteral("noticeDetail"))->isVisible());
+    EXPECT_FALSE(View->VerifyPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, VerifyStore, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "Corrupting" : "Faithful";
+                         });
 
 TEST_F(ManagerFixture, StoreAllReadsTheDeviceIntoAProgramSetFile) {
     Device.Program(4).Output(0).SetGain(222);

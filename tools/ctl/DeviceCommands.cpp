@@ -60,7 +60,7 @@ int ReportVerify(const std::vector<StoreDifference>& differences, int program, C
         return ExitOk;
     }
     for (const StoreDifference& d : differences)
-        io.Out += d.Channel + " " + d.Field + ": sent " + d.Sent + ", read " + d.Read + "\n";
+        io.Out += DifferenceLine(d) + "\n";
     io.Err += "qb760ctl: program " + std::to_string(program) +
               " on the device differs from what was stored (" + std::to_string(differences.size()) +
               (differences.size() == 1 ? " field" : " fields") + ")\n";

@@ -107,3 +107,7 @@ std::vector<StoreDifference> CompareStoredProgram(const StoredProgramBytes& sent
     }
     return out;
 }
+
+std::string DifferenceLine(const StoreDifference& d) {
+    return d.Channel + " " + d.Field + ": sent " + d.Sent + ", read " + d.Read;
+}

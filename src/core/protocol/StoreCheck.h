@@ -38,3 +38,6 @@ struct StoreDifference {
 // that program is one difference.
 std::vector<StoreDifference> CompareStoredProgram(const StoredProgramBytes& sent,
                                                   const CReplyDecoder& decoder);
+
+// One difference as a line: "Out1 gain: sent 385, read 384".
+std::string DifferenceLine(const StoreDifference& d);

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include "Session.h"
 #include "SessionDriver.h"
 #include "SessionHost.h"
+#include "StoreCheck.h"
 
 class CCorvanDoc;
 class CColourButton;
@@ -89,6 +91,11 @@ public:
     CProgramDlg* ProgramManager() const { return Manager; }
     // A program's name (0..5) or the device's (7), here and in the session.
     void SetDeviceName(int index, const std::string& name);
+    // After a store of the device image as `program` is queued: reads the
+    // program back and shows what differs under the download notice (or in
+    // a message when no notice is shown).
+    void VerifyStore(int program);
+    bool VerifyPending() const { return PendingVerify.has_value(); }
 
     // Preset files in "MusicFile"; `over` is the window the file dialog
     // shows over. A failure changes nothing and shows its message.
@@ -173,6 +180,7 @@ private:
     void Message(const QString& text, QMessageBox::Icon icon = QMessageBox::Warning,
                  const QString& detail = QString());
     void FileReadFailed(const FileResult& r);
+    void ShowVerifyResult(const QString& text, bool verified);
     QString ChooseFile(QWidget* over, PresetKind kind, bool store);
 
     AppState& State;
@@ -188,6 +196,7 @@ private:
     std::unique_ptr<FileChooser> Chooser;
     QPointer<CProgramDlg> Manager;
     QPointer<QMessageBox> SaveQuestion;
+    std::optional<StoredProgramBytes> PendingVerify;
 
     CDynamicLED* Lamp = nullptr;
     QPushButton* ConnectButton = nullptr;

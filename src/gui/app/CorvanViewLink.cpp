@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "Command.h"
 #include "CorvanDoc.h"
 #include "CorvanView.h"
 #include "DownUpFileDlg.h"
@@ -134,7 +135,47 @@ void CCorvanView::ProgramRecalled(int) {
     GraphCtl->Redraw();
 }
 
-void CCorvanView::ProgramUploaded(int) {}
+void CCorvanView::VerifyStore(int program) {
+    if (!Sess.IsOpen())
+        return;
+    PendingVerify = StoreBytes(Sess.DeviceImage(), program);
+    Sess.ReadProgram(program);
+}
+
+void CCorvanView::ProgramUploaded(int program) {
+    if (!PendingVerify || PendingVerify->Program != program)
+        return;
+    const std::vector<StoreDifference> differences =
+        CompareStoredProgram(*PendingVerify, Sess.Command().Decoder());
+    PendingVerify.reset();
+    const QString number = QString::number(program + 1);
+    if (differences.empty()) {
+        ShowVerifyResult(
+            QStringLiteral("Verified: program %1 on the device holds what was stored.").arg(number), true);
+        return;
+    }
+    // A corrupt store usually differs in a field or two; a store that never
+    // arrived differs everywhere, and the first lines say enough.
+    constexpr std::size_t Shown = 8;
+    QString text = QStringLiteral("Program %1 on the device differs from what was stored (%2 %3):")
+                       .arg(number)
+                       .arg(differences.size())
+                       .arg(differences.size() == 1 ? QStringLiteral("field") : QStringLiteral("fields"));
+    for (std::size_t i = 0; i < std::min(differences.size(), Shown); ++i)
+        text += QLatin1Char('\n') + Latin1(DifferenceLine(differences[i]));
+    if (differences.size() > Shown)
+        text += QStringLiteral("\n... and %1 more").arg(differences.size() - Shown);
+    ShowVerifyResult(text, false);
+}
+
+// Under the download notice when it is shown, else on its own.
+void CCorvanView::ShowVerifyResult(const QString& text, bool verified) {
+    if (Notice->isVisible() && Notice->Kind() == NoticeKind::Download) {
+        Notice->SetDetail(text);
+        return;
+    }
+    Message(text, verified ? QMessageBox::Information : QMessageBox::Warning);
+}
 
 bool CCorvanView::SaveProgramSet() {
     return StoreProgramSetFile();
@@ -164,6 +205,8 @@ void CCorvanView::ProgramChangedAtDevice(int) {
 
 void CCorvanView::ShowNotice(NoticeKind kind) {
     Notice->Open(kind, [this](bool byOk) { Sess.NoticeClosed(byOk); });
+    if (kind == NoticeKind::Download && PendingVerify)
+        Notice->SetDetail(QStringLiteral("Verifying..."));
 }
 
 void CCorvanView::CloseNotice() {
@@ -223,5 +266,10 @@ void CCorvanView::SetLinkCaption(std::string_view caption) {
 }
 
 void CCorvanView::LinkClosed() {
+    if (PendingVerify) {
+        PendingVerify.reset();
+        ShowVerifyResult(QStringLiteral("Not verified: the link closed before the program was read back."),
+                         false);
+    }
     LinkDriver->LinkClosed();
 }

@@ -7,8 +7,10 @@
 #include "SessionHost.h"
 
 class QLabel;
+class QPushButton;
 
-// The result notice: "Up File Successful" or "Down  File Successful".
+// The result notice: "Up File Successful" or "Down  File Successful", and
+// under it, after a store with Verify, what the read-back found.
 class CSuccesUpDownDlg : public QDialog {
     Q_OBJECT
 public:
@@ -25,9 +27,15 @@ public:
     void CloseQuietly();
     NoticeKind Kind() const { return Shown; }
     QString Message() const;
+    // A line or more under the message (the result of a verified store);
+    // empty hides it. Opening the notice clears it.
+    void SetDetail(const QString& text);
+    QString Detail() const;
 
 private:
     QLabel* Label;
+    QLabel* DetailLabel;
+    QPushButton* Ok;
     NoticeKind Shown = NoticeKind::Upload;
     ClosedFunction Closed;
 };

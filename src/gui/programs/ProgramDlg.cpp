@@ -1,5 +1,6 @@
 #include "ProgramDlg.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +35,11 @@ const QString& CProgramDlg::EmptyNameText() {
     return text;
 }
 
+const QString& CProgramDlg::VerifySetting() {
+    static const QString key = QStringLiteral("ProgramManager/VerifyStore");
+    return key;
+}
+
 CProgramDlg::CProgramDlg(CAudio_Data& device, CCorvanView& view, QWidget* parent)
     : QDialog(parent), Device(device), View(view) {
     setWindowTitle(QStringLiteral("ProgramDlg"));
@@ -43,7 +50,17 @@ CProgramDlg::CProgramDlg(CAudio_Data& device, CCorvanView& view, QWidget* parent
     auto* store = new QRadioButton(QStringLiteral("Store program to Device"));
     store->setObjectName(QStringLiteral("storeToDevice"));
     store->setChecked(true); // the only device action
-    programsBox->addWidget(store);
+    // Verify reads the program back after the store and tells what differs.
+    Verify = new QCheckBox(QStringLiteral("Verify"));
+    Verify->setObjectName(QStringLiteral("verifyStore"));
+    Verify->setToolTip(QStringLiteral("Read the program back after storing it and compare every field"));
+    Verify->setChecked(QSettings().value(VerifySetting(), false).toBool());
+    connect(Verify, &QCheckBox::toggled, this, [](bool on) { QSettings().setValue(VerifySetting(), on); });
+    auto* storeRow = new QHBoxLayout;
+    storeRow->addWidget(store);
+    storeRow->addStretch(1);
+    storeRow->addWidget(Verify);
+    programsBox->addLayout(storeRow);
 
     List = new QTableWidget(ProgramCount, 2);
     List->setObjectName(QStringLiteral("programList"));
@@ -153,6 +170,8 @@ void CProgramDlg::DeviceAction() {
     List->item(Row, 1)->setText(name);
     Device.SetProgramName(bytes);
     View.GetSession().StoreProgramToDevice(Row);
+    if (Verify->isChecked())
+        View.VerifyStore(Row);
     accept();
 }
 

@@ -7,6 +7,7 @@
 class CAudio_Data;
 class CCorvanView;
 class CNameEdit;
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -28,6 +29,8 @@ public:
 
     int SelectedRow() const { return Row; }
     static const QString& EmptyNameText();
+    // Where the Verify check box is remembered between runs.
+    static const QString& VerifySetting();
 
 private:
     void FillList();
@@ -42,5 +45,6 @@ private:
     QTableWidget* List = nullptr;
     QLabel* Number = nullptr;
     CNameEdit* Name = nullptr;
+    QCheckBox* Verify = nullptr;
     std::array<QRadioButton*, 4> PcButtons{};
 };
