@@ -23,26 +23,32 @@ ImageStored StartImage() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Built once: an image costs its filter responses, which would dominate each run.
+    // Built once: only a loaded input changes the image, and a copy puts the
+    // start back far more cheaply than building an image again.
     static const ImageStored start = StartImage();
-    static CAudio_Data image, again;
-    static const std::vector<std::uint8_t> before =
-        (image.AssignStored(start), EncodeProgram(image.Stored()));
+    static const CAudio_Data startImage = [] {
+        CAudio_Data image;
+        image.AssignStored(start);
+        return image;
+    }();
+    static const ImageStored before = startImage.Stored(); // codes brought into range
+    static CAudio_Data image = startImage;
 
     const FileResult r = LoadProgram({data, size}, image);
     if (!r.Ok) {
         if (r.Error.empty())
             FuzzFail("refused without a reason");
-        if (EncodeProgram(image.Stored()) != before)
+        if (!(image.Stored() == before))
             FuzzFail("a refused file changed the image");
         return 0;
     }
     const std::vector<std::uint8_t> written = EncodeProgram(image.Stored());
-    const FileResult back = LoadProgram(written, again);
+    ImageStored again;
+    const FileResult back = DecodeProgram(written, again);
     if (!back.Ok)
         FuzzFail("a written image does not load", back.Error);
-    if (EncodeProgram(again.Stored()) != written)
+    if (EncodeProgram(again) != written)
         FuzzFail("a written image loads with other fields");
-    image.AssignStored(start); // the next input starts from the same image
+    image = startImage; // the next input starts from the same image
     return 0;
 }

@@ -32,26 +32,32 @@ void Assign(ProgramImages& programs, const ProgramSetStored& set) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Built once: six images cost their filter responses, which would dominate each run.
+    // Built once: only a loaded input changes the programs, and a copy puts
+    // the start back far more cheaply than building six images again.
     static const ProgramSetStored start = StartSet();
-    static ProgramImages programs, again;
-    static const std::vector<std::uint8_t> before =
-        (Assign(programs, start), EncodeProgramSet(StoredOf(programs)));
+    static const ProgramImages startPrograms = [] {
+        ProgramImages p;
+        Assign(p, start);
+        return p;
+    }();
+    static const ProgramSetStored before = StoredOf(startPrograms); // codes brought into range
+    static ProgramImages programs = startPrograms;
 
     const FileResult r = LoadProgramSet({data, size}, programs);
     if (!r.Ok) {
         if (r.Error.empty())
             FuzzFail("refused without a reason");
-        if (EncodeProgramSet(StoredOf(programs)) != before)
+        if (!(StoredOf(programs) == before))
             FuzzFail("a refused file changed the programs");
         return 0;
     }
     const std::vector<std::uint8_t> written = EncodeProgramSet(StoredOf(programs));
-    const FileResult back = LoadProgramSet(written, again);
+    ProgramSetStored again;
+    const FileResult back = DecodeProgramSet(written, again);
     if (!back.Ok)
         FuzzFail("a written set does not load", back.Error);
-    if (EncodeProgramSet(StoredOf(again)) != written)
+    if (EncodeProgramSet(again) != written)
         FuzzFail("a written set loads with other fields");
-    Assign(programs, start); // the next input starts from the same programs
+    programs = startPrograms; // the next input starts from the same programs
     return 0;
 }

@@ -8,16 +8,23 @@ void ArchiveWriter::WriteU8(std::uint8_t v) {
     Data.push_back(v);
 }
 
+namespace {
+// Little-endian, appended in one step: files of six programs hold a few
+// thousand of these.
+template <typename U> void AppendLittleEndian(std::vector<std::uint8_t>& data, U u) {
+    std::uint8_t bytes[sizeof(U)];
+    for (std::size_t i = 0; i < sizeof(U); ++i)
+        bytes[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    data.insert(data.end(), bytes, bytes + sizeof(U));
+}
+} // namespace
+
 void ArchiveWriter::WriteI32(std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        Data.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+    AppendLittleEndian(Data, static_cast<std::uint32_t>(v));
 }
 
 void ArchiveWriter::WriteDouble(double v) {
-    const auto u = std::bit_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i)
-        Data.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+    AppendLittleEndian(Data, std::bit_cast<std::uint64_t>(v));
 }
 
 void ArchiveWriter::WriteString(const std::string& s) {
@@ -42,14 +49,11 @@ void ArchiveReader::Fail(std::string text) {
         Error = std::move(text);
 }
 
-bool ArchiveReader::Take(std::size_t n, const char* what) {
+bool ArchiveReader::TakeFailed(const char* what) {
     if (!Ok())
-        return false;
-    if (Remaining() < n) {
-        Fail(std::string("the file ends early (") + what + " at byte " + std::to_string(Pos) + ")");
-        return false;
-    }
-    return true;
+        return false; // an earlier item failed: its message stands
+    Fail(std::string("the file ends early (") + what + " at byte " + std::to_string(Pos) + ")");
+    return false;
 }
 
 std::uint8_t ArchiveReader::ReadU8() {

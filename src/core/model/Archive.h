@@ -44,7 +44,13 @@ public:
     void Fail(std::string text);
 
 private:
-    bool Take(std::size_t n, const char* what);
+    // Inline: a program-set file is read a field at a time, thousands of them.
+    bool Take(std::size_t n, const char* what) {
+        if (Error.empty() && Data.size() - Pos >= n)
+            return true;
+        return TakeFailed(what);
+    }
+    bool TakeFailed(const char* what);
     std::uint32_t ReadLength();
 
     std::span<const std::uint8_t> Data;
