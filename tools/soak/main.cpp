@@ -32,10 +32,11 @@ struct Options {
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
-    std::fprintf(stderr,
-                 "qb760-soak: %s\nusage: qb760-soak --tcp HOST:PORT [--reconnect-port P] --seconds S --out FILE.dat "
-                 "--work DIR\n",
-                 problem.c_str());
+    std::fprintf(
+        stderr,
+        "qb760-soak: %s\nusage: qb760-soak --tcp HOST:PORT [--reconnect-port P] --seconds S --out FILE.dat "
+        "--work DIR\n",
+        problem.c_str());
     std::exit(2);
 }
 
@@ -217,8 +218,8 @@ private:
         const FileResult r = SaveProgramFile(Opt.Out, Image);
         if (!r.Ok)
             Problem(Opt.Out + ": " + r.Error);
-        std::printf("edits %d recalls %d read-alls %d reconnects %d program %d\n", EditCount, Recalls, ReadAlls,
-                    Reconnects, St.CurrentProgram + 1);
+        std::printf("edits %d recalls %d read-alls %d reconnects %d program %d\n", EditCount, Recalls,
+                    ReadAlls, Reconnects, St.CurrentProgram + 1);
         std::fflush(stdout);
         S.CloseOpenLink();
         QCoreApplication::quit();
