@@ -4,10 +4,6 @@
 #include <cmath>
 
 namespace {
-// The plotting area's origin in the graph control's client pixels.
-constexpr int PlotLeft = 35;
-constexpr int PlotTop = 10;
-
 FilterParams ParamsOf(const FilterFields& f) {
     return FilterParams{f.Type, f.Freq, f.Gain, f.Bypass, f.Bandwidth, f.XoverType, f.Slope};
 }
@@ -108,8 +104,7 @@ void CFilter::SetBypass(int bypass) {
 }
 
 void CFilter::SetGraphRect(const GRect& plot) {
-    Height = plot.Height();
-    Width = plot.Width();
+    PlotArea = plot;
     PlaceHandles();
     Recompute();
 }
@@ -165,21 +160,23 @@ FilterFields CFilter::ReadFields(ArchiveReader& ar) {
 // Handle placement, in plot pixels first and client pixels at the end.
 
 void CFilter::PlaceEqHandles() {
-    int left = FreqToX(F.Freq, Width) - 8;
-    int top = DbToY(F.Bypass ? 0.0 : F.Gain, Height) - 8;
+    const int width = PlotArea.Width();
+    const int height = PlotArea.Height();
+    int left = FreqToX(F.Freq, width) - 8;
+    int top = DbToY(F.Bypass ? 0.0 : F.Gain, height) - 8;
     left = std::max(left, -8);
     top = std::max(top, 0);
     int right = left + 16;
     int bottom = top + 16;
-    if (right > Width + 8) {
-        right = Width + 8;
+    if (right > width + 8) {
+        right = width + 8;
         left = right - 16;
     }
-    if (bottom > Height + 8) {
-        bottom = Height + 8;
+    if (bottom > height + 8) {
+        bottom = height + 8;
         top = bottom - 16;
     }
-    Main = {left + PlotLeft, top + PlotTop, right + PlotLeft, bottom + PlotTop};
+    Main = {left + PlotArea.Left, top + PlotArea.Top, right + PlotArea.Left, bottom + PlotArea.Top};
     PlaceBandwidthHandles();
 }
 
@@ -187,29 +184,33 @@ void CFilter::PlaceBandwidthHandles() {
     const GPoint c = Main.Centre();
     const int cy = F.Gain >= 0 ? c.Y + 10 : c.Y - 10;
     const double span = std::pow(2.0, F.Bandwidth);
-    const int xu = FreqToX(F.Freq * span, Width) + PlotLeft;
-    const int xl = FreqToX(F.Freq / span, Width) + PlotLeft;
+    const int xu = FreqToX(F.Freq * span, PlotArea.Width()) + PlotArea.Left;
+    const int xl = FreqToX(F.Freq / span, PlotArea.Width()) + PlotArea.Left;
     Upper = {xu - 4, cy - 4, xu + 4, cy + 4};
     Lower = {xl - 4, cy - 4, xl + 4, cy + 4};
 }
 
 void CFilter::PlaceXoverHandle() {
-    int left = std::max(FreqToX(F.Freq, Width) - 8, -8);
-    const int top = DbToY(F.Type == HighPass ? 5.0 : -1.0, Height);
+    const int width = PlotArea.Width();
+    const int height = PlotArea.Height();
+    int left = std::max(FreqToX(F.Freq, width) - 8, -8);
+    const int top = DbToY(F.Type == HighPass ? 5.0 : -1.0, height);
     int right = left + 16;
-    if (right > Width + 8) {
-        right = Width + 8;
+    if (right > width + 8) {
+        right = width + 8;
         left = right - 16;
     }
-    Main = {left + PlotLeft, top + PlotTop, right + PlotLeft, top + 16 + PlotTop};
+    Main = {left + PlotArea.Left, top + PlotArea.Top, right + PlotArea.Left, top + 16 + PlotArea.Top};
 }
 
 // Drag steps.
 
 int CFilter::DragEq(GPoint cursor) {
-    const int x = std::clamp(cursor.X - GrabOffset.X - PlotLeft, 0, std::max(Width, 0));
-    const int y =
-        std::clamp(cursor.Y - GrabOffset.Y - PlotTop, Height / 11, std::max(Height / 11, (5 * Height) / 6));
+    const int Width = PlotArea.Width();
+    const int Height = PlotArea.Height();
+    const int x = std::clamp(cursor.X - GrabOffset.X - PlotArea.Left, 0, std::max(Width, 0));
+    const int y = std::clamp(cursor.Y - GrabOffset.Y - PlotArea.Top, Height / 11,
+                             std::max(Height / 11, (5 * Height) / 6));
     const int oldFreq = F.Freq;
     const int oldGainCode = GainCode();
 
@@ -231,7 +232,8 @@ int CFilter::DragEq(GPoint cursor) {
 }
 
 int CFilter::DragBandwidth(GPoint cursor) {
-    const int x = cursor.X - PlotLeft;
+    const int Width = PlotArea.Width();
+    const int x = cursor.X - PlotArea.Left;
     double bw;
     if (DragLower)
         bw = std::log10(static_cast<double>(F.Freq) / XToFreq(x, Width)) / std::log10(2.0);
@@ -245,7 +247,8 @@ int CFilter::DragBandwidth(GPoint cursor) {
 }
 
 int CFilter::DragXover(GPoint cursor, int partnerFreq) {
-    int x = cursor.X - GrabOffset.X - PlotLeft;
+    const int Width = PlotArea.Width();
+    int x = cursor.X - GrabOffset.X - PlotArea.Left;
     if (x <= 0) {
         x = 0;
         if (F.Type == HighPass) {
