@@ -80,14 +80,6 @@ public:
     const GRect& Plot() const { return PlotArea; }
     int GraphWidth() const { return PlotArea.Width(); }
     int GraphHeight() const { return PlotArea.Height(); }
-    GPoint GrabOffset{};
-    int HoverMain = 0, HoverLower = 0, HoverUpper = 0;
-    int DragMain = 0, DragLower = 0, DragUpper = 0;
-
-    // Drag steps of the response graph, cursor in client pixels; they return 1 when the filter changed.
-    int DragEq(GPoint cursor);
-    int DragBandwidth(GPoint cursor);
-    int DragXover(GPoint cursor, int partnerFreq);
 
     void PlaceHandles();
 
