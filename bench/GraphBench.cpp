@@ -10,6 +10,7 @@
 
 #include "Audio_Data.h"
 #include "FormFont.h"
+#include "GraphDrag.h"
 #include "GraphPainter.h"
 
 namespace {
@@ -83,8 +84,7 @@ void BM_GraphDragFrame(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         // The cursor wanders left and right and up and down by a few pixels.
-        band.DragMain = 1;
-        band.DragEq({start.X + (step % 40) - 20, start.Y + (step % 7) - 3});
+        GraphDrag::DragEq(band, {start.X + (step % 40) - 20, start.Y + (step % 7) - 3}, {});
         ++step;
         const QRect changed = frame.Render(layout, font, scenes, dpr);
         // The widget's paint: the changed rows of the frame reach the screen.

@@ -46,19 +46,18 @@ void CAudio_Channel::CopyCommon(const CAudio_Channel& src) {
 }
 
 void CAudio_Channel::SetGraphRect(const GRect& plot) {
-    Height = plot.Height();
-    Width = plot.Width();
+    PlotArea = plot;
     const auto& grid = FreqGrid();
     for (int i = 0; i < GridPoints; ++i)
-        Points[static_cast<std::size_t>(i)] = {FreqToX(grid[static_cast<std::size_t>(i)], Width) + 35,
-                                               Height / 2};
+        Points[static_cast<std::size_t>(i)] = {
+            FreqToX(grid[static_cast<std::size_t>(i)], plot.Width()) + plot.Left, plot.Height() / 2};
     Filters.SetGraphRect(plot);
     ComputeCurve();
 }
 
 void CAudio_Channel::ComputeCurve() {
-    GainOffset = DbToY(GainCode * 0.1 - 40.0, Height) + 10;
-    const int zeroY = DbToY(0.0, Height) + 10;
+    GainOffset = DbToY(GainCode * 0.1 - 40.0, PlotArea.Height()) + PlotArea.Top;
+    const int zeroY = DbToY(0.0, PlotArea.Height()) + PlotArea.Top;
     Filters.ComputeCurve();
     const auto& set = Filters.CurvePoints();
     for (int i = 0; i < GridPoints; ++i)

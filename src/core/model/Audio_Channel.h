@@ -54,8 +54,9 @@ public:
     void ComputeCurve();
     const std::array<GPoint, GridPoints>& CurvePoints() const { return Points; }
     int GainOffsetY() const { return GainOffset; }
-    int GraphWidth() const { return Width; }
-    int GraphHeight() const { return Height; }
+    const GRect& Plot() const { return PlotArea; }
+    int GraphWidth() const { return PlotArea.Width(); }
+    int GraphHeight() const { return PlotArea.Height(); }
 
 protected:
     CAudio_Channel() = default;
@@ -78,8 +79,7 @@ private:
     CEQ Filters;
     std::array<GPoint, GridPoints> Points{};
     int GainOffset = 0;
-    int Width = 0;
-    int Height = 0;
+    GRect PlotArea;
     int Shown = 0;
     Colour CurveCol = 0;
     int NameMark = 0;

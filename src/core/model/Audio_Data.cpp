@@ -32,8 +32,7 @@ void CAudio_Data::ClearAllMarks() {
 }
 
 void CAudio_Data::SetGraphRect(const GRect& plot) {
-    Height = plot.Height();
-    Width = plot.Width();
+    PlotArea = plot;
     for (CAudio_InData& in : Inputs)
         in.SetGraphRect(plot);
     for (CAudio_OutData& out : Outputs)

@@ -38,8 +38,9 @@ public:
     const std::string& ProgramName() const { return Name; }
     void SetProgramName(const std::string& name) { Name = name; }
     std::int32_t ImageTag() const { return Tag; }
-    int GraphWidth() const { return Width; }
-    int GraphHeight() const { return Height; }
+    const GRect& Plot() const { return PlotArea; }
+    int GraphWidth() const { return PlotArea.Width(); }
+    int GraphHeight() const { return PlotArea.Height(); }
 
     // A freshly opened link is not sent the image's old marks; crossover
     // filters still on their way to a new frequency keep stepping.
@@ -53,8 +54,7 @@ public:
     static ImageStored Read(ArchiveReader& ar);
 
 private:
-    int Height = 0;
-    int Width = 0;
+    GRect PlotArea;
     std::string Name = "New Program";
     CAudio_InRoute Inputs;
     CAudio_OutRoute Outputs;

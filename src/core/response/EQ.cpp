@@ -36,12 +36,11 @@ const CFilter& CEQ::LowPass() const {
 }
 
 void CEQ::SetGraphRect(const GRect& plot) {
-    Height = plot.Height();
-    Width = plot.Width();
+    PlotArea = plot;
     const auto& grid = FreqGrid();
     for (int i = 0; i < GridPoints; ++i)
-        Points[static_cast<std::size_t>(i)] = {FreqToX(grid[static_cast<std::size_t>(i)], Width) + 35,
-                                               Height / 2};
+        Points[static_cast<std::size_t>(i)] = {
+            FreqToX(grid[static_cast<std::size_t>(i)], plot.Width()) + plot.Left, plot.Height() / 2};
     for (CFilter& f : Filters)
         f.SetGraphRect(plot);
 }
@@ -52,9 +51,9 @@ using Rows = std::array<const double*, CEQ::FilterCount>;
 
 // The sum of the eight responses at every point, added in filter order (so
 // the result is the same, bit for bit, whatever the vector width), and, when
-// `ys` is given, DbToY of it. Plain loops that the compiler vectorises; the
+// `ys` is given, DbToY of it moved down to the plot's top row. Plain loops that the compiler vectorises; the
 // clamps keep the int conversion defined (NaN goes to the lower bound).
-[[gnu::always_inline]] inline void SumBody(const Rows& r, double* sum, int* ys, double scale) {
+[[gnu::always_inline]] inline void SumBody(const Rows& r, double* sum, int* ys, double scale, int top) {
     for (std::size_t i = 0; i < GridPoints; ++i) {
         double s = r[0][i];
         s += r[1][i];
@@ -72,24 +71,24 @@ using Rows = std::array<const double*, CEQ::FilterCount>;
         double y = scale * (20 - sum[i]) + 0.5;
         y = y > -1e9 ? y : -1e9;
         y = y < 1e9 ? y : 1e9;
-        ys[i] = static_cast<int>(y) + 10;
+        ys[i] = static_cast<int>(y) + top;
     }
 }
 
-using SumFn = void (*)(const Rows&, double*, int*, double);
+using SumFn = void (*)(const Rows&, double*, int*, double, int);
 
-void SumGeneric(const Rows& r, double* sum, int* ys, double scale) {
-    SumBody(r, sum, ys, scale);
+void SumGeneric(const Rows& r, double* sum, int* ys, double scale, int top) {
+    SumBody(r, sum, ys, scale, top);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // A drag redoes this sum for its channel: wider vectors where the processor
 // has them.
-[[gnu::target("avx2")]] void SumAvx2(const Rows& r, double* sum, int* ys, double scale) {
-    SumBody(r, sum, ys, scale);
+[[gnu::target("avx2")]] void SumAvx2(const Rows& r, double* sum, int* ys, double scale, int top) {
+    SumBody(r, sum, ys, scale, top);
 }
-[[gnu::target("avx512f")]] void SumAvx512(const Rows& r, double* sum, int* ys, double scale) {
-    SumBody(r, sum, ys, scale);
+[[gnu::target("avx512f")]] void SumAvx512(const Rows& r, double* sum, int* ys, double scale, int top) {
+    SumBody(r, sum, ys, scale, top);
 }
 #endif
 
@@ -121,13 +120,13 @@ std::array<const double*, CEQ::FilterCount> CEQ::ResponseRows() const {
 }
 
 void CEQ::SumResponses(ResponseArray& out) const {
-    Summer()(ResponseRows(), out.data(), nullptr, 0);
+    Summer()(ResponseRows(), out.data(), nullptr, 0, 0);
 }
 
 void CEQ::ComputeCurve() {
     ResponseArray sum;
     std::array<int, GridPoints> ys;
-    Summer()(ResponseRows(), sum.data(), ys.data(), Height / 60.0);
+    Summer()(ResponseRows(), sum.data(), ys.data(), PlotArea.Height() / 60.0, PlotArea.Top);
     for (std::size_t i = 0; i < GridPoints; ++i)
         Points[i].Y = ys[i];
 }

@@ -30,8 +30,9 @@ public:
     void CopyFrom(const CEQ& other);
 
     const std::array<GPoint, GridPoints>& CurvePoints() const { return Points; }
-    int GraphWidth() const { return Width; }
-    int GraphHeight() const { return Height; }
+    const GRect& Plot() const { return PlotArea; }
+    int GraphWidth() const { return PlotArea.Width(); }
+    int GraphHeight() const { return PlotArea.Height(); }
 
     // Every stored field of the eight filters, in file order.
     using StoredFilters = std::array<FilterFields, FilterCount>;
@@ -51,6 +52,5 @@ private:
 
     std::array<CFilter, FilterCount> Filters;
     std::array<GPoint, GridPoints> Points{};
-    int Width = 0;
-    int Height = 0;
+    GRect PlotArea;
 };

@@ -4,10 +4,6 @@
 #include <cmath>
 
 namespace {
-// The plotting area's origin in the graph control's client pixels.
-constexpr int PlotLeft = 35;
-constexpr int PlotTop = 10;
-
 FilterParams ParamsOf(const FilterFields& f) {
     return FilterParams{f.Type, f.Freq, f.Gain, f.Bypass, f.Bandwidth, f.XoverType, f.Slope};
 }
@@ -108,8 +104,7 @@ void CFilter::SetBypass(int bypass) {
 }
 
 void CFilter::SetGraphRect(const GRect& plot) {
-    Height = plot.Height();
-    Width = plot.Width();
+    PlotArea = plot;
     PlaceHandles();
     Recompute();
 }
@@ -165,21 +160,23 @@ FilterFields CFilter::ReadFields(ArchiveReader& ar) {
 // Handle placement, in plot pixels first and client pixels at the end.
 
 void CFilter::PlaceEqHandles() {
-    int left = FreqToX(F.Freq, Width) - 8;
-    int top = DbToY(F.Bypass ? 0.0 : F.Gain, Height) - 8;
+    const int width = PlotArea.Width();
+    const int height = PlotArea.Height();
+    int left = FreqToX(F.Freq, width) - 8;
+    int top = DbToY(F.Bypass ? 0.0 : F.Gain, height) - 8;
     left = std::max(left, -8);
     top = std::max(top, 0);
     int right = left + 16;
     int bottom = top + 16;
-    if (right > Width + 8) {
-        right = Width + 8;
+    if (right > width + 8) {
+        right = width + 8;
         left = right - 16;
     }
-    if (bottom > Height + 8) {
-        bottom = Height + 8;
+    if (bottom > height + 8) {
+        bottom = height + 8;
         top = bottom - 16;
     }
-    Main = {left + PlotLeft, top + PlotTop, right + PlotLeft, bottom + PlotTop};
+    Main = {left + PlotArea.Left, top + PlotArea.Top, right + PlotArea.Left, bottom + PlotArea.Top};
     PlaceBandwidthHandles();
 }
 
@@ -187,82 +184,21 @@ void CFilter::PlaceBandwidthHandles() {
     const GPoint c = Main.Centre();
     const int cy = F.Gain >= 0 ? c.Y + 10 : c.Y - 10;
     const double span = std::pow(2.0, F.Bandwidth);
-    const int xu = FreqToX(F.Freq * span, Width) + PlotLeft;
-    const int xl = FreqToX(F.Freq / span, Width) + PlotLeft;
+    const int xu = FreqToX(F.Freq * span, PlotArea.Width()) + PlotArea.Left;
+    const int xl = FreqToX(F.Freq / span, PlotArea.Width()) + PlotArea.Left;
     Upper = {xu - 4, cy - 4, xu + 4, cy + 4};
     Lower = {xl - 4, cy - 4, xl + 4, cy + 4};
 }
 
 void CFilter::PlaceXoverHandle() {
-    int left = std::max(FreqToX(F.Freq, Width) - 8, -8);
-    const int top = DbToY(F.Type == HighPass ? 5.0 : -1.0, Height);
+    const int width = PlotArea.Width();
+    const int height = PlotArea.Height();
+    int left = std::max(FreqToX(F.Freq, width) - 8, -8);
+    const int top = DbToY(F.Type == HighPass ? 5.0 : -1.0, height);
     int right = left + 16;
-    if (right > Width + 8) {
-        right = Width + 8;
+    if (right > width + 8) {
+        right = width + 8;
         left = right - 16;
     }
-    Main = {left + PlotLeft, top + PlotTop, right + PlotLeft, top + 16 + PlotTop};
-}
-
-// Drag steps.
-
-int CFilter::DragEq(GPoint cursor) {
-    const int x = std::clamp(cursor.X - GrabOffset.X - PlotLeft, 0, std::max(Width, 0));
-    const int y =
-        std::clamp(cursor.Y - GrabOffset.Y - PlotTop, Height / 11, std::max(Height / 11, (5 * Height) / 6));
-    const int oldFreq = F.Freq;
-    const int oldGainCode = GainCode();
-
-    F.Freq = XToFreq(x, Width);
-    // Whole dB while dragging: the level is rounded half away from zero.
-    F.Gain = std::clamp(std::trunc(YToDb(y, Height)), -30.0, 15.0);
-    F.Bypass = F.Gain == 0.0 ? 1 : 0;
-
-    const int changed = (F.Freq != oldFreq || GainCode() != oldGainCode) ? 1 : 0;
-    if (changed)
-        SetFreq(F.Freq);
-    if ((F.Type == LowShelf && F.Freq > ShelfSplitHz) || (F.Type == HighShelf && F.Freq < ShelfSplitHz))
-        SetFreq(ShelfSplitHz);
-
-    F.Gain = EqGainDb(GainCode());
-    PlaceEqHandles();
-    Recompute();
-    return changed;
-}
-
-int CFilter::DragBandwidth(GPoint cursor) {
-    const int x = cursor.X - PlotLeft;
-    double bw;
-    if (DragLower)
-        bw = std::log10(static_cast<double>(F.Freq) / XToFreq(x, Width)) / std::log10(2.0);
-    else if (DragUpper)
-        bw = std::log10(static_cast<double>(XToFreq(x, Width)) / F.Freq) / std::log10(2.0);
-    else
-        return 0;
-    F.Bandwidth = std::clamp(bw, 0.05, 3.0);
-    SetBandwidthCode(BandwidthCode());
-    return 1;
-}
-
-int CFilter::DragXover(GPoint cursor, int partnerFreq) {
-    int x = cursor.X - GrabOffset.X - PlotLeft;
-    if (x <= 0) {
-        x = 0;
-        if (F.Type == HighPass) {
-            SetFreq(20); // the left edge switches the high-pass off
-            return 1;
-        }
-    }
-    x = std::min(x, Width);
-    const int f = XToFreq(x, Width);
-    if (f == F.Freq)
-        return 0;
-    if (F.Type == HighPass) {
-        SetFreq(std::min(f, partnerFreq));
-    } else {
-        SetFreq(std::max(f, partnerFreq));
-        PlaceXoverHandle();
-        Recompute();
-    }
-    return 1;
+    Main = {left + PlotArea.Left, top + PlotArea.Top, right + PlotArea.Left, top + 16 + PlotArea.Top};
 }

@@ -73,20 +73,13 @@ public:
 
     static FilterFields ReadFields(ArchiveReader& ar);
 
-    // Graph handles (client pixels) and drag state.
+    // Graph handles, in client pixels of the plot the graph rect gave.
     const GRect& MainHandle() const { return Main; }
     const GRect& LowerBwHandle() const { return Lower; }
     const GRect& UpperBwHandle() const { return Upper; }
-    int GraphWidth() const { return Width; }
-    int GraphHeight() const { return Height; }
-    GPoint GrabOffset{};
-    int HoverMain = 0, HoverLower = 0, HoverUpper = 0;
-    int DragMain = 0, DragLower = 0, DragUpper = 0;
-
-    // Drag steps of the response graph, cursor in client pixels; they return 1 when the filter changed.
-    int DragEq(GPoint cursor);
-    int DragBandwidth(GPoint cursor);
-    int DragXover(GPoint cursor, int partnerFreq);
+    const GRect& Plot() const { return PlotArea; }
+    int GraphWidth() const { return PlotArea.Width(); }
+    int GraphHeight() const { return PlotArea.Height(); }
 
     void PlaceHandles();
 
@@ -126,6 +119,6 @@ private:
     };
     mutable bool RespStale = false;
     mutable ResponseBox Resp;
-    int Width = 0, Height = 0;
+    GRect PlotArea;
     GRect Main, Lower, Upper;
 };

@@ -12,10 +12,6 @@ GPoint ToGPoint(const QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     return {p.x(), p.y()};
 }
-
-bool IsPeaking(const CFilter& f) {
-    return f.IsEqBand() && f.Type() == CFilter::Peaking;
-}
 } // namespace
 
 CFStatic::CFStatic(QWidget* parent) : QWidget(parent), NotifyTimer(new QTimer(this)) {
@@ -29,8 +25,7 @@ CFStatic::CFStatic(QWidget* parent) : QWidget(parent), NotifyTimer(new QTimer(th
 
 void CFStatic::Attach(CAudio_Data& device) {
     Device = &device;
-    SelectedFilter = nullptr;
-    Hover = false;
+    Drag.Drop();
 }
 
 void CFStatic::InitGraph() {
@@ -42,17 +37,15 @@ void CFStatic::InitGraph() {
 
 void CFStatic::SetViewMode(int mode) {
     // A handle selected in one view is no handle of another.
-    if (mode != Mode) {
-        SelectedFilter = nullptr;
-        Hover = false;
-    }
+    if (mode != Mode)
+        Drag.Drop();
     Mode = mode;
     Redraw();
 }
 
 void CFStatic::SelectInput(int i) {
     InputIdx = i;
-    SelectedFilter = nullptr;
+    Drag.Drop();
     Redraw();
 }
 
@@ -60,7 +53,7 @@ void CFStatic::SelectOutput(int i) {
     OutputIdx = i;
     if (Device)
         Device->Output(i).SetGraphRect(Geometry.Plot);
-    SelectedFilter = nullptr;
+    Drag.Drop();
     Redraw();
 }
 
@@ -93,7 +86,7 @@ void CFStatic::NotifyTick() {
 }
 
 GraphScene CFStatic::Scene() const {
-    return {Device, Mode, InputIdx, OutputIdx, SelectedFilter};
+    return {Device, Mode, InputIdx, OutputIdx, Selected()};
 }
 
 void CFStatic::paintEvent(QPaintEvent*) {
@@ -129,6 +122,11 @@ CEQ* CFStatic::ShownSet() const {
     return &Device->Output(OutputIdx).Eq();
 }
 
+const CFilter* CFStatic::Selected() const {
+    CEQ* set = ShownSet();
+    return set && Drag.Picked() != GraphDrag::NoFilter ? &set->Filter(Drag.Picked()) : nullptr;
+}
+
 void CFStatic::AfterStep(int result) {
     LastResult = result;
     if (result) {
@@ -137,113 +135,46 @@ void CFStatic::AfterStep(int result) {
     }
 }
 
-// EQ views: the selected band's main handle, then its bandwidth handles, then
-// the bands in order; a drag keeps going while the cursor is off its handle.
-void CFStatic::MoveEq(GPoint pt) {
-    if (CFilter* s = SelectedFilter) {
-        if (s->MainHandle().Contains(pt)) {
-            s->HoverMain = 1;
-            s->HoverLower = s->HoverUpper = 0;
-            if (s->DragMain)
-                AfterStep(DragStep([&](CFilter& f) { return f.DragEq(pt); }));
-            Hover = true;
-            return;
-        }
-        if (s->DragMain) {
-            const int r = DragStep([&](CFilter& f) { return f.DragEq(pt); });
-            Redraw();
-            Hover = false;
-            AfterStep(r);
-            return;
-        }
-        const struct {
-            const GRect& Rect;
-            int& HoverFlag;
-            int& OtherHover;
-            int DragFlag;
-        } edges[] = {{s->LowerBwHandle(), s->HoverLower, s->HoverUpper, s->DragLower},
-                     {s->UpperBwHandle(), s->HoverUpper, s->HoverLower, s->DragUpper}};
-        for (const auto& e : edges) {
-            if (e.Rect.Contains(pt)) {
-                e.HoverFlag = 1;
-                e.OtherHover = 0;
-                s->HoverMain = 0;
-                if (e.DragFlag)
-                    AfterStep(DragStep([&](CFilter& f) { return f.DragBandwidth(pt); }));
-                Hover = true;
-                return;
-            }
-            if (e.DragFlag) {
-                const int r = DragStep([&](CFilter& f) { return f.DragBandwidth(pt); });
-                Redraw();
-                Hover = false;
-                AfterStep(r);
-                return;
-            }
-        }
-    }
+void CFStatic::Move(GPoint pt) {
     CEQ* set = ShownSet();
-    for (int k = 0; set && k < CEQ::BandCount; ++k) {
-        CFilter& band = set->Filter(k);
-        if (band.MainHandle().Contains(pt)) {
-            SelectedFilter = &band;
-            band.HoverMain = 1;
-            SelectedIdx = k;
-            Redraw();
-            Hover = true;
-            return;
-        }
-    }
-    Hover = false;
+    if (!set)
+        return;
+    const GraphDrag::Move m = IsEqView() ? Drag.MoveEq(*set, pt) : Drag.MoveXover(*set, pt);
+    if (Drag.Picked() != GraphDrag::NoFilter)
+        SelectedIdx = Drag.Picked();
+    const int result = m.Run != GraphDrag::Step::None ? DragStep(m.Run, pt) : 0;
+    if (m.Redraw)
+        Redraw();
+    if (m.Run != GraphDrag::Step::None)
+        AfterStep(result);
 }
 
-void CFStatic::PressEq(GPoint pt) {
-    CFilter* s = SelectedFilter;
-    if (!Hover || !s)
-        return;
-    if (s->HoverMain) {
-        s->DragMain = 1;
-        const GPoint c = s->MainHandle().Centre();
-        s->GrabOffset = {pt.X - c.X, pt.Y - c.Y};
+void CFStatic::Press(GPoint pt) {
+    CEQ* set = ShownSet();
+    if (set && (IsEqView() ? Drag.PressEq(*set, pt) : Drag.PressXover(*set, pt)))
         StartDrag();
-    } else if (IsPeaking(*s)) {
-        if (s->HoverLower)
-            s->DragLower = 1;
-        else if (s->HoverUpper)
-            s->DragUpper = 1;
-        if (s->DragLower || s->DragUpper)
-            StartDrag();
-    }
 }
 
-void CFStatic::ReleaseEq() {
-    CFilter* s = SelectedFilter;
-    if (!s)
+void CFStatic::Release(GPoint pt) {
+    CEQ* set = ShownSet();
+    if (!set)
         return;
-    if (s->HoverMain) {
-        // A bandwidth drag that paused over the main handle ends here too.
-        s->DragMain = s->DragLower = s->DragUpper = 0;
-        s->HoverMain = 0;
-    } else if (IsPeaking(*s)) {
-        if (s->HoverLower) {
-            s->DragLower = s->HoverLower = 0;
-            Hover = false;
-        }
-        if (s->HoverUpper) {
-            s->DragUpper = s->HoverUpper = 0;
-            Hover = false;
-        }
-    }
+    if (IsEqView())
+        Drag.ReleaseEq(*set);
+    else
+        Drag.ReleaseXover(*set, pt);
 }
 
 // The drag arithmetic runs on a copy of the filter; what it asks for goes
 // through the edit layer, which writes the filter and its linked partner.
-int CFStatic::DragStep(const std::function<int(CFilter&)>& drag) {
-    CFilter* s = SelectedFilter;
+int CFStatic::DragStep(GraphDrag::Step step, GPoint pt) {
+    CEQ* set = ShownSet();
+    CFilter& s = set->Filter(SelectedIdx);
+    const int partner = SelectedIdx == CEQ::HighPassIndex ? set->LowPass().Freq() : set->HighPass().Freq();
     if (!Editor)
-        return drag(*s);
-    CFilter probe = *s;
-    if (!drag(probe))
+        return Drag.Run(step, s, pt, partner);
+    CFilter probe = s;
+    if (!Drag.Run(step, probe, pt, partner))
         return 0;
     const bool input = Mode == ModeInputEq || Mode == ModeInputXover;
     const int wire = ChannelNames::Wire(input, input ? InputIdx : OutputIdx);
@@ -265,78 +196,8 @@ void CFStatic::StartDrag() {
     }
 }
 
-void CFStatic::XoverStep(GPoint pt) {
-    CEQ* set = ShownSet();
-    CFilter* s = SelectedFilter;
-    const int partner = s == &set->HighPass() ? set->LowPass().Freq() : set->HighPass().Freq();
-    AfterStep(DragStep([&](CFilter& f) { return f.DragXover(pt, partner); }));
-}
-
-void CFStatic::MoveXover(GPoint pt) {
-    CEQ* set = ShownSet();
-    if (!set)
-        return;
-    if (CFilter* s = SelectedFilter) {
-        if (s->MainHandle().Contains(pt)) {
-            if (s->DragMain)
-                XoverStep(pt);
-            Hover = true;
-            return;
-        }
-        if (!s->DragMain) {
-            SelectedFilter = nullptr;
-            Hover = false;
-            return;
-        }
-        XoverStep(pt);
-        Redraw();
-        Hover = true;
-        return;
-    }
-    CFilter& hp = set->HighPass();
-    CFilter& lp = set->LowPass();
-    if (hp.MainHandle().Contains(pt)) {
-        SelectedFilter = &hp;
-        SelectedIdx = CEQ::HighPassIndex;
-    } else if (lp.MainHandle().Contains(pt)) {
-        SelectedFilter = &lp;
-        SelectedIdx = CEQ::LowPassIndex;
-    } else {
-        Hover = false;
-        return;
-    }
-    SelectedFilter->HoverMain = 1;
-    Redraw();
-    Hover = true;
-}
-
-void CFStatic::PressXover(GPoint pt) {
-    CFilter* s = SelectedFilter;
-    if (Hover && s && s->HoverMain) {
-        s->DragMain = 1;
-        const GPoint c = s->MainHandle().Centre();
-        s->GrabOffset = {pt.X - c.X, pt.Y - c.Y};
-        StartDrag();
-    }
-}
-
-void CFStatic::ReleaseXover(GPoint pt) {
-    CFilter* s = SelectedFilter;
-    if (!s)
-        return;
-    if (s->MainHandle().Contains(pt)) {
-        s->HoverMain = 1;
-        Hover = true;
-    } else {
-        s->HoverMain = 0;
-        Hover = false;
-        SelectedFilter = nullptr;
-    }
-    s->DragMain = 0;
-}
-
 void CFStatic::UpdateCursor() {
-    setCursor(Hover ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    setCursor(Drag.Hovering() ? Qt::SizeAllCursor : Qt::ArrowCursor);
 }
 
 void CFStatic::Route(const std::function<void()>& handle) {
@@ -349,10 +210,8 @@ void CFStatic::Route(const std::function<void()>& handle) {
 
 void CFStatic::mouseMoveEvent(QMouseEvent* event) {
     Route([&] {
-        if (IsEqView())
-            MoveEq(ToGPoint(event));
-        else if (IsXoverView())
-            MoveXover(ToGPoint(event));
+        if (IsEqView() || IsXoverView())
+            Move(ToGPoint(event));
     });
     UpdateCursor();
     QWidget::mouseMoveEvent(event);
@@ -361,10 +220,8 @@ void CFStatic::mouseMoveEvent(QMouseEvent* event) {
 void CFStatic::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         Route([&] {
-            if (IsEqView())
-                PressEq(ToGPoint(event));
-            else if (IsXoverView())
-                PressXover(ToGPoint(event));
+            if (IsEqView() || IsXoverView())
+                Press(ToGPoint(event));
         });
     }
     QWidget::mousePressEvent(event);
@@ -373,10 +230,8 @@ void CFStatic::mousePressEvent(QMouseEvent* event) {
 void CFStatic::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         Route([&] {
-            if (IsEqView())
-                ReleaseEq();
-            else if (IsXoverView())
-                ReleaseXover(ToGPoint(event));
+            if (IsEqView() || IsXoverView())
+                Release(ToGPoint(event));
         });
         if (std::exchange(DragGroup, false) && Editor)
             Editor->EndGroup();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "ChannelEditor.h"
+#include "GraphDrag.h"
 #include "GraphPainter.h"
 
 class CAudio_InData;
@@ -24,7 +25,8 @@ protected:
 
 // The frequency-response graph: draws the channels' curves over a cached
 // grid, and in the editor views lets the user drag band and crossover
-// handles. The drag arithmetic is CFilter's; this only paints and routes.
+// handles. Picking and the drag arithmetic are GraphDrag's; this only
+// paints and routes.
 class CFStatic : public QWidget {
     Q_OBJECT
 public:
@@ -53,9 +55,9 @@ public:
     void Redraw();
 
     const GraphLayout& Layout() const { return Geometry; }
-    const CFilter* Selected() const { return SelectedFilter; }
+    const CFilter* Selected() const;
     int SelectedIndex() const { return SelectedIdx; }
-    bool Hovering() const { return Hover; }
+    bool Hovering() const { return Drag.Hovering(); }
     bool NotifyPending() const { return Pending; }
     int LastDragResult() const { return LastResult; }
     int StaticLayerBuilds() const { return Frame.Cache().Builds(); }
@@ -77,15 +79,11 @@ private:
     CEQ* ShownSet() const;
     bool IsEqView() const { return Mode == ModeInputEq || Mode == ModeOutputEq; }
     bool IsXoverView() const { return Mode == ModeOutputXover || Mode == ModeInputXover; }
-    void MoveEq(GPoint pt);
-    void MoveXover(GPoint pt);
-    void PressEq(GPoint pt);
-    void PressXover(GPoint pt);
-    void ReleaseEq();
-    void ReleaseXover(GPoint pt);
+    void Move(GPoint pt);
+    void Press(GPoint pt);
+    void Release(GPoint pt);
     void AfterStep(int result);
-    void XoverStep(GPoint pt);
-    int DragStep(const std::function<int(CFilter&)>& drag);
+    int DragStep(GraphDrag::Step step, GPoint pt);
     void StartDrag();
     void UpdateCursor();
     // Runs a mouse handler; its redraws are drawn once at the end.
@@ -98,9 +96,9 @@ private:
     int InputIdx = 0;
     int OutputIdx = 0;
     int Mode = ModeOverview;
-    CFilter* SelectedFilter = nullptr;
+    GraphDrag Drag;
+    // The filter the owner is told about: the last one picked, kept after the pick ends.
     int SelectedIdx = 0;
-    bool Hover = false;
     bool Pending = false;
     bool Routing = false;
     bool RedrawWanted = false;

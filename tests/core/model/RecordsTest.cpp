@@ -167,6 +167,53 @@ TEST(RecordsTest, ChannelCurveIsTheFilterSumShiftedByTheGain) {
     }
 }
 
+// The plot's origin comes from the graph rect alone: another origin moves
+// every handle and curve point by exactly that offset, and nothing else.
+TEST(RecordsTest, PlotOriginMovesHandlesAndCurveByItsOffset) {
+    const auto shaped = [](GPoint origin) {
+        CAudio_Data image;
+        image.SetGraphRect({origin.X, origin.Y, origin.X + 900, origin.Y + 240});
+        CAudio_OutData& out = image.Output(0);
+        out.Eq().Filter(0).SetFreq(1000);
+        out.Eq().Filter(0).SetBandwidthCode(95);
+        out.Eq().Filter(0).SetGainCode(360);
+        out.Eq().Filter(3).SetGainCode(150);
+        out.Eq().HighPass().SetFreq(80);
+        out.Eq().LowPass().SetFreq(12000);
+        out.SetGain(300);
+        out.ComputeCurve();
+        return image;
+    };
+    const CAudio_Data base = shaped({0, 0});
+    const auto moved = [](GRect r, GPoint d) {
+        return GRect{r.Left + d.X, r.Top + d.Y, r.Right + d.X, r.Bottom + d.Y};
+    };
+    for (const GPoint d : {GPoint{35, 10}, GPoint{120, 45}}) {
+        const CAudio_Data image = shaped(d);
+        const CAudio_OutData& out = image.Output(0);
+        const CAudio_OutData& ref = base.Output(0);
+        for (int k = 0; k < CEQ::FilterCount; ++k) {
+            const CFilter& f = out.Eq().Filter(k);
+            const CFilter& r = ref.Eq().Filter(k);
+            EXPECT_EQ(f.MainHandle(), moved(r.MainHandle(), d))
+                << "filter " << k << " at " << d.X << "," << d.Y;
+            if (k >= CEQ::BandCount)
+                continue; // a crossover has no bandwidth handles
+            EXPECT_EQ(f.LowerBwHandle(), moved(r.LowerBwHandle(), d)) << "band " << k;
+            EXPECT_EQ(f.UpperBwHandle(), moved(r.UpperBwHandle(), d)) << "band " << k;
+        }
+        for (std::size_t i = 0; i < GridPoints; ++i) {
+            const GPoint p = out.CurvePoints()[i];
+            const GPoint q = ref.CurvePoints()[i];
+            ASSERT_EQ(p, (GPoint{q.X + d.X, q.Y + d.Y})) << "channel point " << i;
+            const GPoint e = out.Eq().CurvePoints()[i];
+            const GPoint g = ref.Eq().CurvePoints()[i];
+            ASSERT_EQ(e, (GPoint{g.X + d.X, g.Y + d.Y})) << "filter set point " << i;
+        }
+        EXPECT_EQ(out.GainOffsetY(), ref.GainOffsetY() + d.Y);
+    }
+}
+
 // --- image bytes and files ----------------------------------------------------
 
 TEST(ImageFileTest, FreshImageAndSetHaveTheirFixedSizes) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EQ.h"
+#include "GraphDrag.h"
 
 namespace {
 
@@ -169,25 +170,30 @@ GPoint At(int plotX, int plotY) {
     return {plotX + 35, plotY + 10};
 }
 
+// A band's main handle dragged from its centre.
+int Drag(CFilter& f, GPoint cursor) {
+    return GraphDrag::DragEq(f, cursor, {});
+}
+
 TEST(FilterTest, DraggingABandToTheZeroRowBypassesIt) {
     CFilter f;
     f.SetGraphRect(Plot);
     f.SetFreq(1000);
     f.SetGainCode(360);
     f.SetDirty(0);
-    EXPECT_EQ(f.DragEq(At(510, 80)), 1);
+    EXPECT_EQ(Drag(f, At(510, 80)), 1);
     EXPECT_EQ(f.Gain(), 0.0);
     EXPECT_EQ(f.Bypass(), 1);
     EXPECT_EQ(f.Dirty(), 1);
     EXPECT_TRUE(AllZero(f.Response()));
-    EXPECT_EQ(f.DragEq(At(510, 84)), 1); // one dB row lower
+    EXPECT_EQ(Drag(f, At(510, 84)), 1); // one dB row lower
     EXPECT_EQ(f.Gain(), -1.0);
     EXPECT_EQ(f.Bypass(), 0);
-    EXPECT_EQ(f.DragEq(At(510, 84)), 0) << "no change, no notification";
+    EXPECT_EQ(Drag(f, At(510, 84)), 0) << "no change, no notification";
     // The drag keeps to row H div 11 at the top (+14.75 dB here, rounded to 15) and -30 dB at the bottom.
-    f.DragEq(At(510, 0));
+    Drag(f, At(510, 0));
     EXPECT_EQ(f.Gain(), 15.0);
-    f.DragEq(At(510, H + 50));
+    Drag(f, At(510, H + 50));
     EXPECT_EQ(f.Gain(), -30.0);
 }
 
@@ -200,7 +206,7 @@ TEST(FilterTest, DraggedShelvesStayOnTheirSide) {
         CFilter f;
         f.SetGraphRect(Plot);
         f.SetType(c.Type);
-        f.DragEq(At(c.PlotX, 40));
+        Drag(f, At(c.PlotX, 40));
         EXPECT_EQ(f.Freq(), 2000) << c.Type;
     }
 }
@@ -210,15 +216,13 @@ TEST(FilterTest, BandwidthDragIsClampedAndSnapped) {
     f.SetGraphRect(Plot);
     f.SetFreq(1000);
     f.SetGainCode(360);
-    f.DragUpper = 1;
-    EXPECT_EQ(f.DragBandwidth(At(FreqToX(500, W), 0)), 1); // past the centre
+    using Edge = GraphDrag::Handle;
+    EXPECT_EQ(GraphDrag::DragBandwidth(f, At(FreqToX(500, W), 0), Edge::Upper), 1); // past the centre
     EXPECT_EQ(f.BandwidthCode(), 0);
     EXPECT_DOUBLE_EQ(f.Bandwidth(), 0.05);
-    f.DragBandwidth(At(W, 0)); // far out
+    GraphDrag::DragBandwidth(f, At(W, 0), Edge::Upper); // far out
     EXPECT_EQ(f.BandwidthCode(), 295);
-    f.DragUpper = 0;
-    f.DragLower = 1;
-    f.DragBandwidth(At(FreqToX(250, W), 0));
+    GraphDrag::DragBandwidth(f, At(FreqToX(250, W), 0), Edge::Lower);
     EXPECT_NEAR(f.Bandwidth(), 2.0, 0.011);
 }
 
@@ -230,18 +234,19 @@ TEST(FilterTest, CrossoverDragsStopAtThePartner) {
     lp.SetFreq(2000);
     hp.SetFreq(200);
     // High-pass dragged past the low-pass stops there.
-    EXPECT_EQ(hp.DragXover(At(FreqToX(8000, W), 0), lp.Freq()), 1);
+    EXPECT_EQ(GraphDrag::DragXover(hp, At(FreqToX(8000, W), 0), {}, lp.Freq()), 1);
     EXPECT_EQ(hp.Freq(), 2000);
     // Dragged to the left edge it switches off.
-    EXPECT_EQ(hp.DragXover(At(-5, 0), lp.Freq()), 1);
+    EXPECT_EQ(GraphDrag::DragXover(hp, At(-5, 0), {}, lp.Freq()), 1);
     EXPECT_EQ(hp.Freq(), 20);
     EXPECT_TRUE(AllZero(hp.Response()));
     // Low-pass dragged below the high-pass stops there.
     hp.SetFreq(500);
-    EXPECT_EQ(lp.DragXover(At(FreqToX(100, W), 0), hp.Freq()), 1);
+    EXPECT_EQ(GraphDrag::DragXover(lp, At(FreqToX(100, W), 0), {}, hp.Freq()), 1);
     EXPECT_EQ(lp.Freq(), 500);
-    EXPECT_EQ(lp.DragXover(At(FreqToX(100, W), 0), hp.Freq()), 1) << "the cursor frequency still differs";
-    EXPECT_EQ(lp.DragXover(At(W + 40, 0), hp.Freq()), 1);
+    EXPECT_EQ(GraphDrag::DragXover(lp, At(FreqToX(100, W), 0), {}, hp.Freq()), 1)
+        << "the cursor frequency still differs";
+    EXPECT_EQ(GraphDrag::DragXover(lp, At(W + 40, 0), {}, hp.Freq()), 1);
     EXPECT_EQ(lp.Freq(), 20000);
     EXPECT_TRUE(AllZero(lp.Response()));
 }
