@@ -1,6 +1,5 @@
 #include "SessionDriver.h"
 
-#include "FrameSplitter.h"
 #include "Serial.h"
 #include "UsbLink.h"
 
@@ -22,9 +21,7 @@ private:
 };
 
 SessionDriver::SessionDriver(Session& session, DriverSettings settings, QObject* parent)
-    : QObject(parent), Sess(session), Config(settings),
-      SentFrames(std::make_unique<CFrameSplitter>(CFrameSplitter::Direction::ToDevice)),
-      ReceivedFrames(std::make_unique<CFrameSplitter>(CFrameSplitter::Direction::FromDevice)) {
+    : QObject(parent), Sess(session), Config(settings) {
     // Ticks are the session's clock; a coarse timer would stretch them.
     Timer.setTimerType(Qt::PreciseTimer);
     connect(&Timer, &QTimer::timeout, this, &SessionDriver::Tick);
@@ -118,8 +115,8 @@ void SessionDriver::Abandon() {
 
 bool SessionDriver::Start(std::unique_ptr<Link> link) {
     const LinkKind kind = link->Kind();
-    SentFrames->Reset();
-    ReceivedFrames->Reset();
+    SentFrames.Reset();
+    ReceivedFrames.Reset();
     if (!Sess.Open(std::make_unique<TracedLink>(std::move(link), *this))) {
         emit Opened(false);
         return false;
@@ -159,6 +156,6 @@ void SessionDriver::Tick() {
 void SessionDriver::TraceBytes(bool sent, std::span<const std::uint8_t> bytes) {
     if (!Trace)
         return;
-    for (const FrameBytes& frame : (sent ? SentFrames : ReceivedFrames)->Feed(bytes))
+    for (const FrameBytes& frame : (sent ? SentFrames : ReceivedFrames).Feed(bytes))
         Trace(sent, frame);
 }

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "ClientSocket.h"
+#include "FrameScanner.h"
 #include "HidAccess.h"
 #include "Session.h"
 
@@ -79,6 +80,6 @@ private:
     long long TickCount = 0;
     std::unique_ptr<CClientSocket> PendingSocket;
     TraceFunction Trace;
-    std::unique_ptr<class CFrameSplitter> SentFrames;
-    std::unique_ptr<class CFrameSplitter> ReceivedFrames;
+    FrameScanner SentFrames{FrameDirection::ToDevice};
+    FrameScanner ReceivedFrames{FrameDirection::FromDevice};
 };

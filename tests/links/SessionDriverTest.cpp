@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -171,6 +172,40 @@ TEST_F(ConnectingDriver, GivesUpAConnectionThatArrivesWhenTheSessionHasAnotherLi
     ASSERT_TRUE(RunUntil([&] { return opened.size() == 2; }));
     EXPECT_TRUE(opened.at(1).at(0).toBool());
     EXPECT_TRUE(State.LinkIsNetwork);
+}
+
+// The trace shows a reply exactly when the session acts on it, whatever run
+// of 0xFF comes before it: the session takes a fourth 0xFF as a type byte and
+// drops that frame, so the trace must drop it too.
+TEST_F(ConnectingDriver, TraceShowsTheRepliesTheSessionActsOn) {
+    std::vector<FrameBytes> received;
+    Driver->SetTrace([&received](bool sent, std::span<const std::uint8_t> frame) {
+        if (!sent)
+            received.emplace_back(frame.begin(), frame.end());
+    });
+    ASSERT_TRUE(Driver->OpenNetwork("127.0.0.1"));
+    ASSERT_TRUE(RunUntil([&] { return Device.hasPendingConnections() && Sess.IsOpen(); }));
+    QTcpSocket* peer = Device.nextPendingConnection();
+
+    FrameBytes stream;
+    for (int leading = 1; leading <= 8; ++leading) {
+        stream.insert(stream.end(), static_cast<std::size_t>(leading), SyncByte);
+        const FrameBytes status = StatusReply(0);
+        stream.insert(stream.end(), status.begin() + SyncLength, status.end());
+    }
+    const std::array<std::uint8_t, NameTextLength> name{'Q', 'B', '7', '6', '0', ' ', ' ', ' '};
+    const FrameBytes lastName = MakeFrame(TypeNameRequest, 0, 5, name, ShortFrameLength);
+    stream.insert(stream.end(), lastName.begin(), lastName.end());
+    peer->write(reinterpret_cast<const char*>(stream.data()), static_cast<qint64>(stream.size()));
+    peer->flush();
+    ASSERT_TRUE(RunUntil([&] { return Host.Count("names ") == 1; }));
+
+    const auto statusFrames = std::count_if(received.begin(), received.end(),
+                                            [](const FrameBytes& f) { return f[SyncLength] == TypeStatus; });
+    EXPECT_EQ(Host.Count("status 0"), 2) << "after 3 and after 7 bytes 0xFF";
+    EXPECT_EQ(statusFrames, Host.Count("status 0"));
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), lastName);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Audio_Data.h"
 #include "ChannelBlock.h"
 #include "Frame.h"
+#include "FrameScanner.h"
 
 // What the decoder needs from the owner of the outgoing queue, and what it
 // tells it. All calls are made from inside ReceiveBytes; an implementation
@@ -101,11 +102,10 @@ private:
     int WriteIndex = 0;
     int ReadIndex = 0;
 
-    std::array<std::uint8_t, ChunkSize> FrameBuffer{};
-    bool InFrame = false;
-    int SyncCount = 0;
-    int Position = 0;
-    int ExpectedLength = 0;
+    FrameScanner Scanner{FrameDirection::FromDevice};
+    // The reply being decoded: the scanner's frame is only valid until its
+    // next byte, and a reply may end the frame state while it is decoded.
+    std::array<std::uint8_t, LongFrameLength> FrameBuffer{};
     int Type = 0;
 
     CAudio_Data Image;
