@@ -1,5 +1,6 @@
 #include "SessionDriver.h"
 
+#include "Command.h"
 #include "Serial.h"
 #include "UsbLink.h"
 
@@ -94,6 +95,7 @@ bool SessionDriver::OpenNetwork(const QString& host) {
         connect(socket, &CClientSocket::BytesReceived, this, &SessionDriver::Receive);
         connect(socket, &CClientSocket::ReconnectFinished, this, [this](bool reconnected) {
             Sess.ReconnectFinished(reconnected);
+            FollowDecoder();
             emit Activity();
             if (!Sess.IsOpen())
                 Timer.stop();
@@ -148,6 +150,7 @@ void SessionDriver::Lost(LinkKind kind) {
 void SessionDriver::Tick() {
     ++TickCount;
     Sess.OnTimer();
+    FollowDecoder();
     if (!Sess.IsOpen())
         Timer.stop();
     emit Activity();
@@ -158,4 +161,11 @@ void SessionDriver::TraceBytes(bool sent, std::span<const std::uint8_t> bytes) {
         return;
     for (const FrameBytes& frame : (sent ? SentFrames : ReceivedFrames).Feed(bytes))
         Trace(sent, frame);
+}
+
+// The session gives up a reply that stopped halfway when it sends the head
+// again; the trace, which saw the same bytes, gives it up with it.
+void SessionDriver::FollowDecoder() {
+    if (!Sess.Command().Decoder().InFrame())
+        ReceivedFrames.DropFrame();
 }

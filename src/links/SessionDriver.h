@@ -73,6 +73,7 @@ private:
     void Lost(LinkKind kind);
     void Tick();
     void TraceBytes(bool sent, std::span<const std::uint8_t> bytes);
+    void FollowDecoder();
 
     Session& Sess;
     DriverSettings Config;

@@ -71,6 +71,8 @@ public:
     // A new byte stream: no partial frame and no sync bytes counted. The
     // tables (names, status, receive image) stay.
     void ResetStream();
+    // A reply is partly received.
+    bool InFrame() const { return Scanner.InFrame(); }
 
     const std::string& NameTable(int index) const; // empty when none or out of range
     int StatusValue(int index) const;              // 0 when out of range
