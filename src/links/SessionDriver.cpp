@@ -1,6 +1,6 @@
 #include "SessionDriver.h"
 
-#include "FrameSplitter.h"
+#include "Command.h"
 #include "Serial.h"
 #include "UsbLink.h"
 
@@ -22,9 +22,7 @@ private:
 };
 
 SessionDriver::SessionDriver(Session& session, DriverSettings settings, QObject* parent)
-    : QObject(parent), Sess(session), Config(settings),
-      SentFrames(std::make_unique<CFrameSplitter>(CFrameSplitter::Direction::ToDevice)),
-      ReceivedFrames(std::make_unique<CFrameSplitter>(CFrameSplitter::Direction::FromDevice)) {
+    : QObject(parent), Sess(session), Config(settings) {
     // Ticks are the session's clock; a coarse timer would stretch them.
     Timer.setTimerType(Qt::PreciseTimer);
     connect(&Timer, &QTimer::timeout, this, &SessionDriver::Tick);
@@ -97,6 +95,7 @@ bool SessionDriver::OpenNetwork(const QString& host) {
         connect(socket, &CClientSocket::BytesReceived, this, &SessionDriver::Receive);
         connect(socket, &CClientSocket::ReconnectFinished, this, [this](bool reconnected) {
             Sess.ReconnectFinished(reconnected);
+            FollowDecoder();
             emit Activity();
             if (!Sess.IsOpen())
                 Timer.stop();
@@ -118,8 +117,8 @@ void SessionDriver::Abandon() {
 
 bool SessionDriver::Start(std::unique_ptr<Link> link) {
     const LinkKind kind = link->Kind();
-    SentFrames->Reset();
-    ReceivedFrames->Reset();
+    SentFrames.Reset();
+    ReceivedFrames.Reset();
     if (!Sess.Open(std::make_unique<TracedLink>(std::move(link), *this))) {
         emit Opened(false);
         return false;
@@ -151,6 +150,7 @@ void SessionDriver::Lost(LinkKind kind) {
 void SessionDriver::Tick() {
     ++TickCount;
     Sess.OnTimer();
+    FollowDecoder();
     if (!Sess.IsOpen())
         Timer.stop();
     emit Activity();
@@ -159,6 +159,13 @@ void SessionDriver::Tick() {
 void SessionDriver::TraceBytes(bool sent, std::span<const std::uint8_t> bytes) {
     if (!Trace)
         return;
-    for (const FrameBytes& frame : (sent ? SentFrames : ReceivedFrames)->Feed(bytes))
+    for (const FrameBytes& frame : (sent ? SentFrames : ReceivedFrames).Feed(bytes))
         Trace(sent, frame);
+}
+
+// The session gives up a reply that stopped halfway when it sends the head
+// again; the trace, which saw the same bytes, gives it up with it.
+void SessionDriver::FollowDecoder() {
+    if (!Sess.Command().Decoder().InFrame())
+        ReceivedFrames.DropFrame();
 }

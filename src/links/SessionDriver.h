@@ -9,6 +9,7 @@
 #include <span>
 
 #include "ClientSocket.h"
+#include "FrameScanner.h"
 #include "HidAccess.h"
 #include "Session.h"
 
@@ -72,6 +73,7 @@ private:
     void Lost(LinkKind kind);
     void Tick();
     void TraceBytes(bool sent, std::span<const std::uint8_t> bytes);
+    void FollowDecoder();
 
     Session& Sess;
     DriverSettings Config;
@@ -79,6 +81,6 @@ private:
     long long TickCount = 0;
     std::unique_ptr<CClientSocket> PendingSocket;
     TraceFunction Trace;
-    std::unique_ptr<class CFrameSplitter> SentFrames;
-    std::unique_ptr<class CFrameSplitter> ReceivedFrames;
+    FrameScanner SentFrames{FrameDirection::ToDevice};
+    FrameScanner ReceivedFrames{FrameDirection::FromDevice};
 };

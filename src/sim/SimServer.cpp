@@ -342,17 +342,16 @@ void CSimServer::ToHost(const std::vector<std::uint8_t>& bytes) {
         // replies (noise) goes in reports of its own.
         for (const std::uint8_t byte : bytes) {
             UsbPending.push_back(byte);
-            const std::vector<FrameBytes> frames = UsbFrames.Feed(std::span(&byte, 1));
-            if (frames.empty())
+            if (UsbFrames.Take(byte) != FrameScanner::Step::Frame)
                 continue;
-            const FrameBytes& frame = frames.front();
+            const std::span<const std::uint8_t> frame = UsbFrames.Frame();
             const std::size_t before = UsbPending.size() - frame.size();
             for (std::size_t at = 0; at < before; at += CUsbLink::ReportDataLength)
                 QueueUsbReport(std::span(UsbPending)
                                    .subspan(at)
                                    .first(std::min<std::size_t>(CUsbLink::ReportDataLength, before - at)));
             for (std::size_t at = 0; at < frame.size(); at += CUsbLink::ReportDataLength)
-                QueueUsbReport(std::span(frame).subspan(at).first(
+                QueueUsbReport(frame.subspan(at).first(
                     std::min<std::size_t>(CUsbLink::ReportDataLength, frame.size() - at)));
             UsbPending.clear();
         }

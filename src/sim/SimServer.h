@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "FrameSplitter.h"
+#include "FrameScanner.h"
 #include "SimDevice.h"
 #include "SimOptions.h"
 
@@ -70,8 +70,8 @@ private:
     CSimDevice& Device;
     SimOptions Options;
     std::function<void(const QString&)> Trace;
-    CFrameSplitter TraceIn{CFrameSplitter::Direction::ToDevice};
-    CFrameSplitter TraceOut{CFrameSplitter::Direction::FromDevice};
+    FrameScanner TraceIn{FrameDirection::ToDevice};
+    FrameScanner TraceOut{FrameDirection::FromDevice};
     QTimer Clock;
     QTimer NextPiece;
     Way Active = Way::None;
@@ -102,7 +102,7 @@ private:
     int UsbClient = -1;
     std::unique_ptr<QSocketNotifier> UsbAcceptor;
     std::unique_ptr<QSocketNotifier> UsbReader;
-    CFrameSplitter UsbFrames{CFrameSplitter::Direction::FromDevice};
+    FrameScanner UsbFrames{FrameDirection::FromDevice};
     std::vector<std::uint8_t> UsbPending; // the device's output since the last whole reply
     std::deque<std::vector<std::uint8_t>> UsbReports;
 };

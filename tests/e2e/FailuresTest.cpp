@@ -8,7 +8,7 @@
 #include "DeviceRun.h"
 #include "E2eRig.h"
 #include "FrameBuilders.h"
-#include "FrameSplitter.h"
+#include "FrameScanner.h"
 #include "UsbLink.h"
 
 namespace {
@@ -78,7 +78,7 @@ TEST(NoisyUsbDevice, PutsNoiseInThePaddingAndInReportsOfTheirOwn) {
     requests.push_back(BuildChannelRequest(2, 3, TypeUpload));
     const std::size_t replies = requests.size() + 1;
 
-    CFrameSplitter splitter(CFrameSplitter::Direction::FromDevice);
+    FrameScanner splitter(FrameDirection::FromDevice);
     std::vector<FrameBytes> frames;
     std::vector<std::vector<std::uint8_t>> reports;
     for (const FrameBytes& request : requests) {

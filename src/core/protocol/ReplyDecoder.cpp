@@ -35,53 +35,24 @@ void CReplyDecoder::FrameChunk(std::span<const std::uint8_t> bytes) {
 }
 
 void CReplyDecoder::TakeByte(std::uint8_t byte) {
-    if (!InFrame) {
-        if (byte != SyncByte) {
-            SyncCount = 0;
-            return;
-        }
-        if (++SyncCount == SyncLength) {
-            InFrame = true;
-            SyncCount = 0;
-            Position = SyncLength;
-            FrameBuffer[0] = FrameBuffer[1] = FrameBuffer[2] = SyncByte;
-        }
+    if (Scanner.Take(byte) != FrameScanner::Step::Frame)
         return;
-    }
-    if (Position == SyncLength) {
-        ExpectedLength = ReplyLength(byte);
-        if (ExpectedLength == 0) {
-            ResetFrame(); // not a reply type: search for the next sync
-            return;
-        }
-        Type = byte;
-        FrameBuffer[SyncLength] = byte;
-        Position = SyncLength + 1;
-        return;
-    }
-    if (Position >= ExpectedLength) { // cannot happen while lengths come from the table
-        ResetFrame();
-        return;
-    }
-    FrameBuffer[static_cast<std::size_t>(Position++)] = byte;
-    if (Position == ExpectedLength) {
-        if (byte == EndMarker)
-            DecodeFrame();
-        ResetFrame();
-    }
+    const std::span<const std::uint8_t> frame = Scanner.Frame();
+    std::copy(frame.begin(), frame.end(), FrameBuffer.begin());
+    Type = FrameBuffer[SyncLength];
+    DecodeFrame();
+    ResetFrame();
 }
 
 void CReplyDecoder::ResetFrame() {
-    InFrame = false;
-    Position = 0;
-    ExpectedLength = 0;
+    Scanner.DropFrame();
     Type = 0;
     FrameBuffer.fill(0);
 }
 
 void CReplyDecoder::ResetStream() {
     ResetFrame();
-    SyncCount = 0;
+    Scanner.Reset();
     ReadIndex = WriteIndex = 0;
 }
 

@@ -8,6 +8,7 @@
 #include "Audio_Data.h"
 #include "ChannelBlock.h"
 #include "Frame.h"
+#include "FrameScanner.h"
 
 // What the decoder needs from the owner of the outgoing queue, and what it
 // tells it. All calls are made from inside ReceiveBytes; an implementation
@@ -70,6 +71,8 @@ public:
     // A new byte stream: no partial frame and no sync bytes counted. The
     // tables (names, status, receive image) stay.
     void ResetStream();
+    // A reply is partly received.
+    bool InFrame() const { return Scanner.InFrame(); }
 
     const std::string& NameTable(int index) const; // empty when none or out of range
     int StatusValue(int index) const;              // 0 when out of range
@@ -101,11 +104,10 @@ private:
     int WriteIndex = 0;
     int ReadIndex = 0;
 
-    std::array<std::uint8_t, ChunkSize> FrameBuffer{};
-    bool InFrame = false;
-    int SyncCount = 0;
-    int Position = 0;
-    int ExpectedLength = 0;
+    FrameScanner Scanner{FrameDirection::FromDevice};
+    // The reply being decoded: the scanner's frame is only valid until its
+    // next byte, and a reply may end the frame state while it is decoded.
+    std::array<std::uint8_t, LongFrameLength> FrameBuffer{};
     int Type = 0;
 
     CAudio_Data Image;

@@ -2,6 +2,7 @@
 // its head at the pace of the open link, one frame or USB chunk per tick.
 
 #include <algorithm>
+#include <utility>
 
 #include "Command.h"
 #include "PendingScan.h"
@@ -140,8 +141,13 @@ void Session::UsbSendStep() {
             Host.SetLamp(LampColour::Green, true);
             FeedProgress(head.ProgressNumber);
             if (head.SentOffset >= head.Length()) {
-                // A USB close keeps the queue, so head stays valid.
-                DoneMarks(head.UploadDone, head.DownloadDone);
+                // The frame may be written again (no answer within 100 ticks,
+                // or a reply that does not answer it rewinds it), but its
+                // notice and pending close act only once. A USB close keeps
+                // the queue, so head stays valid.
+                const bool upload = std::exchange(head.UploadDone, false);
+                const bool download = std::exchange(head.DownloadDone, false);
+                DoneMarks(upload, download);
                 if (!LinkOpen)
                     return;
             }

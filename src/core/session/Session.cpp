@@ -325,8 +325,9 @@ void Session::CloseOpenLink() {
 }
 
 // Serial and network closes reset the whole connection state; a USB close
-// leaves the queue, the notices and the pending-close flags for the next open.
-// Every caller turns the lamp red.
+// leaves the queue, the notices and a close after a store for the next open.
+// A close for a program change is done with whichever link closes. Every
+// caller turns the lamp red.
 void Session::CloseLink() {
     if (!LinkOpen)
         return;
@@ -354,8 +355,8 @@ void Session::CloseLink() {
         Host.SetConnectCaption(SessionText::Disconnected);
         St.UpNoticeArmed = St.DownNoticeArmed = false;
         Host.ClearLevels();
-        St.ProgramChangeClose = false;
     }
+    St.ProgramChangeClose = false;
     Host.LinkClosed();
 }
 

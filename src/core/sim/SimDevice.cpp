@@ -79,27 +79,16 @@ void CSimDevice::Receive(std::span<const std::uint8_t> bytes) {
 }
 
 void CSimDevice::TakeByte(std::uint8_t byte) {
-    if (Partial.empty()) {
-        SyncCount = byte == SyncByte ? SyncCount + 1 : 0;
-        if (SyncCount == SyncLength) {
-            SyncCount = 0;
-            Partial.assign(SyncLength, SyncByte);
-        }
+    const FrameScanner::Step step = Scanner.Take(byte);
+    if (step == FrameScanner::Step::None)
+        return;
+    if (step == FrameScanner::Step::Broken) {
+        ++Rejected;
         return;
     }
-    if (Partial.size() == SyncLength) {
-        Expected = RequestLength(byte);
-        if (Expected == 0) {
-            Partial.clear();
-            return;
-        }
-    }
-    Partial.push_back(byte);
-    if (static_cast<int>(Partial.size()) < Expected)
-        return;
-    FrameBytes frame;
-    frame.swap(Partial);
-    if (frame.back() != EndMarker || frame[frame.size() - 2] != CheckByte(frame)) {
+    const FrameBytes frame(Scanner.Frame().begin(), Scanner.Frame().end());
+    // Unlike the program, the device looks at the check byte.
+    if (frame[frame.size() - 2] != CheckByte(frame)) {
         ++Rejected;
         return;
     }

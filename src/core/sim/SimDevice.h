@@ -9,6 +9,7 @@
 
 #include "Audio_Data.h"
 #include "Frame.h"
+#include "FrameScanner.h"
 #include "ProgramFiles.h"
 
 // A QB760 that answers every frame as the command catalogue says: parameter,
@@ -91,9 +92,7 @@ private:
     int Current = 0;
     int TickCount = 0;
 
-    FrameBytes Partial;
-    int SyncCount = 0;
-    int Expected = 0;
+    FrameScanner Scanner{FrameDirection::ToDevice};
 
     struct Delayed {
         int DueTick;

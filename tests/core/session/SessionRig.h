@@ -12,6 +12,7 @@
 
 #include "Command.h"
 #include "Frame.h"
+#include "FrameScanner.h"
 #include "Session.h"
 #include "SessionHost.h"
 #include "SimDevice.h"
@@ -28,35 +29,6 @@ struct Wire {
 inline std::ostream& operator<<(std::ostream& os, const Wire& w) {
     return os << std::hex << "{" << w.Type << "," << w.A << "," << w.B << "}" << std::dec;
 }
-
-// Splits a byte stream into the frames the host sends; bytes of an
-// unfinished frame stay for the next call.
-class FrameSplitter {
-public:
-    std::vector<FrameBytes> Feed(std::span<const std::uint8_t> bytes) {
-        Buffer.insert(Buffer.end(), bytes.begin(), bytes.end());
-        std::vector<FrameBytes> frames;
-        for (;;) {
-            while (Buffer.size() >= 3 && !(Buffer[0] == 0xFF && Buffer[1] == 0xFF && Buffer[2] == 0xFF))
-                Buffer.erase(Buffer.begin());
-            if (Buffer.size() < 4)
-                break;
-            const auto n = static_cast<std::size_t>(RequestLength(Buffer[3]));
-            if (n == 0) {
-                Buffer.erase(Buffer.begin());
-                continue;
-            }
-            if (Buffer.size() < n)
-                break;
-            frames.emplace_back(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(n));
-            Buffer.erase(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(n));
-        }
-        return frames;
-    }
-
-private:
-    std::vector<std::uint8_t> Buffer;
-};
 
 // Channel gains that tell the simulated device's programs and channels apart.
 inline int GainFor(int program, int channel) {
@@ -165,7 +137,7 @@ struct SessionRig {
     Session S{State, Host, Device, Programs};
     CSimDevice Dev;
     LinkLog Log;
-    FrameSplitter SentSplitter;
+    FrameScanner SentSplitter{FrameDirection::ToDevice};
     std::vector<Wire> SentFrames; // every whole frame written, in order
 
     SessionRig() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "SessionRig.h"
 
@@ -172,6 +173,40 @@ TEST_F(SilentDevice, UsbPartReplyWithoutRestHoldsTheTickOnlyForTheBound) {
     Rig.Ticks(Session::UsbGiveUpTicks);
     EXPECT_FALSE(Rig.S.IsOpen());
     EXPECT_EQ(Rig.Host.Count("message Unable to Open USB"), 1);
+}
+
+// A frame written again on USB goes out whole, but its done marks act only
+// the first time: one result notice, however often it is rewritten.
+TEST(UsbRewrite, DoesNotRepeatTheDoneMarks) {
+    struct Case {
+        const char* Name;
+        std::function<void(SessionRig&)> Rewrite;
+    } const cases[] = {
+        {"no answer within 100 ticks", [](SessionRig& rig) { rig.Ticks(Session::UsbRewriteTicks); }},
+        {"a reply that answers nothing rewinds it",
+         [](SessionRig& rig) {
+             rig.Reply(MakeFrame(TypeRecall, 9, 0, {}, LongFrameLength));
+             rig.Ticks(Session::UsbBusyLimit + 2);
+         }},
+    };
+    const Wire lastRecall{TypeRecall, 5, 0}; // carries the upload mark of the connect
+    for (const Case& c : cases) {
+        SessionRig rig;
+        ASSERT_TRUE(rig.Open(LinkKind::Usb));
+        rig.Dev.SetSilentAfter(12); // the seven name requests and five recalls
+        const auto lastRecallSent = [&rig, lastRecall] {
+            return !rig.SentFrames.empty() && rig.SentFrames.back() == lastRecall;
+        };
+        for (int i = 0; i < 100 && !lastRecallSent(); ++i)
+            rig.Tick();
+        ASSERT_TRUE(lastRecallSent()) << c.Name;
+        ASSERT_EQ(rig.Host.Count("notice up"), 1) << c.Name;
+
+        c.Rewrite(rig);
+        EXPECT_TRUE(rig.S.IsOpen()) << c.Name;
+        EXPECT_EQ(std::count(rig.SentFrames.begin(), rig.SentFrames.end(), lastRecall), 2) << c.Name;
+        EXPECT_EQ(rig.Host.Count("notice up"), 1) << c.Name;
+    }
 }
 
 } // namespace

@@ -191,6 +191,7 @@ TEST_P(TransferTest, ProgramChangeAnsweredWithCancelClosesAtOnce) {
     EXPECT_EQ(Rig.Host.Count("lamp red"), 1);
     EXPECT_EQ(Rig.Host.Count("message Unable to Open COM-Port"), 0);
     EXPECT_EQ(Transfer().size(), 0u);
+    EXPECT_FALSE(Rig.State.ProgramChangeClose) << "the close is done";
 }
 
 TEST_P(TransferTest, ProgramChangeAnsweredWithAStoreClosesAfterIt) {
@@ -205,6 +206,7 @@ TEST_P(TransferTest, ProgramChangeAnsweredWithAStoreClosesAfterIt) {
     EXPECT_EQ(Rig.Host.Count("lamp red"), 1);
     for (const std::string& e : Rig.Host.Events)
         EXPECT_NE(e.rfind("message", 0), 0u) << e;
+    EXPECT_FALSE(Rig.State.ProgramChangeClose) << "the close is done";
 }
 
 // What the user queued before asking to close decides when the link goes:
@@ -263,6 +265,7 @@ TEST_P(TransferTest, ProgramChangeAnsweredWithAFileSavedOnThePcClosesAtOnce) {
     EXPECT_FALSE(Rig.S.IsOpen());
     EXPECT_EQ(Transfer().size(), 0u);
     EXPECT_FALSE(Rig.S.ProgramChangePending());
+    EXPECT_FALSE(Rig.State.ProgramChangeClose) << "the close is done";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, TransferTest,
