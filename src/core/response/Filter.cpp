@@ -22,20 +22,18 @@ int CFilter::BandwidthCode() const {
 }
 
 void CFilter::Recompute() {
-    SectionCascade c;
-    const ResponseKind kind = DesignFilter(ParamsOf(F), c);
-    if (kind == ResponseKind::Unchanged)
+    if (!HasDesign(F.Type))
         return; // the curve stays as the last design left it
-    PendingKind = kind;
-    Pending = c;
+    Design = ParamsOf(F);
     RespStale = true;
 }
 
 const ResponseArray& CFilter::Response() const {
     ResponseArray& r = Resp.Get();
     if (RespStale) {
-        if (PendingKind == ResponseKind::Cascade)
-            EvaluateCascade(Pending, r);
+        SectionCascade c;
+        if (DesignFilter(Design, c) == ResponseKind::Cascade)
+            EvaluateCascade(c, r);
         else
             r.fill(0.0);
         RespStale = false;

@@ -92,9 +92,11 @@ private:
     FilterFields F;
     int EqBand = 1;
     int DirtyMark = 0;
-    // The design of the last Recompute() and whether Resp still has to follow it.
-    ResponseKind PendingKind = ResponseKind::Flat;
-    SectionCascade Pending{};
+    // The parameters of the last Recompute() that had a design, and whether
+    // Resp still has to follow them: the sections are designed only when the
+    // response is asked for, so that loading or receiving an image that is
+    // never drawn costs no filter design at all.
+    FilterParams Design{};
     // On the heap and only once asked for, so that an image that is never
     // drawn stays small (copying or clearing one is then cheap).
     class ResponseBox {

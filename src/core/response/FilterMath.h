@@ -35,6 +35,12 @@ enum class ResponseKind {
 
 using ResponseArray = std::array<double, GridPoints>;
 
+// Whether a filter type has a design; any other type (only a damaged file
+// brings one) leaves a curve as it was.
+inline bool HasDesign(int type) {
+    return type >= 0 && type <= 4;
+}
+
 // The sections that model the filter, with the device's decimal constants.
 ResponseKind DesignFilter(const FilterParams& p, SectionCascade& out);
 

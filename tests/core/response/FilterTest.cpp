@@ -48,6 +48,29 @@ TEST(FilterTest, SendStepMovesACrossoverOneOctaveAFrame) {
     EXPECT_EQ(band.Dirty(), 0) << "a band is clean after one frame";
 }
 
+// The design waits until the response is asked for; a type without a design
+// (a damaged file) still keeps the curve of the last fields that had one,
+// however many changes came between, and never the curve of older fields.
+TEST(FilterTest, ATypeWithoutADesignKeepsTheLastDesignedCurve) {
+    const FilterFields first{CFilter::Peaking, 100, 100, 6.0, 0, 1.0, 2, 0, 0};
+    const FilterFields last{CFilter::Peaking, 5000, 5000, -9.0, 0, 0.5, 2, 0, 0};
+    FilterFields damaged = last;
+    damaged.Type = 7;
+
+    CFilter eager, deferred, expected;
+    expected.AssignFields(last);
+    eager.AssignFields(first);
+    (void)eager.Response(); // the first curve drawn
+    eager.AssignFields(last);
+    eager.AssignFields(damaged);
+    deferred.AssignFields(first);
+    deferred.AssignFields(last);
+    deferred.AssignFields(damaged); // nothing drawn in between
+    EXPECT_FALSE(AllZero(expected.Response()));
+    EXPECT_EQ(eager.Response(), expected.Response());
+    EXPECT_EQ(deferred.Response(), expected.Response());
+}
+
 TEST(FilterTest, TypeChangesHoldShelvesOnTheirSideOf2kHz) {
     struct Case {
         int From, Type, Expected;
