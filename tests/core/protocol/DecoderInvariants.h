@@ -103,8 +103,7 @@ inline std::string CheckFilters(const CEQ::StoredFilters& eq, bool input) {
 }
 
 // Empty when every value the decoder keeps is a code of its range.
-inline std::string Violation(const CReplyDecoder& decoder) {
-    const ImageStored s = decoder.ReceiveImage().Stored();
+inline std::string Violation(const CReplyDecoder& decoder, const ImageStored& s) {
     for (int i = 0; i < 2; ++i) {
         const InStored& in = s.Inputs[static_cast<std::size_t>(i)];
         if (!PrintableName(in.Name) || in.On < 0 || in.On > 1 || in.Polarity < 0 || in.Polarity > 1 ||
@@ -157,7 +156,7 @@ inline Outcome DecodeInPieces(std::span<const std::uint8_t> stream, const std::v
     for (int i = 0; i < CReplyDecoder::NameTableSize; ++i)
         o.Names[static_cast<std::size_t>(i)] = decoder.NameTable(i);
     o.Replies = queue.DecodedReplies();
-    o.Violation = Violation(decoder);
+    o.Violation = Violation(decoder, o.Image);
     return o;
 }
 
