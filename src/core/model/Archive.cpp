@@ -15,7 +15,9 @@ template <typename U> void AppendLittleEndian(std::vector<std::uint8_t>& data, U
     std::uint8_t bytes[sizeof(U)];
     for (std::size_t i = 0; i < sizeof(U); ++i)
         bytes[i] = static_cast<std::uint8_t>(u >> (8 * i));
-    data.insert(data.end(), bytes, bytes + sizeof(U));
+    const std::size_t at = data.size();
+    data.resize(at + sizeof(U));
+    std::memcpy(data.data() + at, bytes, sizeof(U));
 }
 } // namespace
 
