@@ -93,13 +93,16 @@ private:
         ++Pos; // opening quote
         out.clear();
         while (Pos < Text.size()) {
-            const char c = Text[Pos++];
-            if (c == '"')
+            // The plain run up to the next quote or escape, in one piece.
+            const std::size_t run = Text.find_first_of("\"\\", Pos);
+            const std::size_t end = run == std::string::npos ? Text.size() : run;
+            out.append(Text, Pos, end - Pos);
+            Pos = end;
+            if (Pos >= Text.size())
+                break;
+            if (Text[Pos++] == '"')
                 return true;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
+            // A backslash.
             if (Pos >= Text.size())
                 break;
             const char e = Text[Pos++];
@@ -174,6 +177,7 @@ private:
     }
     bool Object(JsonValue& v, int depth) {
         v.Type = JsonValue::Kind::Object;
+        v.Members.reserve(16); // a channel has about fifteen fields: none grows more than once
         ++Pos;
         Skip();
         if (Pos < Text.size() && Text[Pos] == '}') {
