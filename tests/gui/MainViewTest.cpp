@@ -21,7 +21,7 @@
 #include "DownUpFileDlg.h"
 #include "DynamicLED.h"
 #include "FrameBuilders.h"
-#include "GuiTestApp.h"
+#include "GuiRig.h"
 #include "MainFrm.h"
 #include "NameEdit.h"
 #include "SLamp.h"
@@ -32,48 +32,10 @@
 namespace {
 const char* const OutNames[] = {"Out1", "Out2", "Out3", "Out4"};
 
-// Message boxes shown without waiting, still open.
-std::vector<QMessageBox*> OpenBoxes(const QString& name) {
-    std::vector<QMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == name)
-            boxes.push_back(box);
-    return boxes;
-}
-
 // The main form on a fresh document, shown offscreen.
-class ViewFixture : public ::testing::Test {
+class ViewFixture : public ShownView {
 protected:
-    ViewFixture() : View(State, Doc) {}
-
-    void SetUp() override {
-        ASSERT_TRUE(Work.isValid());
-        View.InitialUpdate(Work.path());
-        View.show();
-        View.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&View));
-    }
-
-    void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMessageBox*>(w) || qobject_cast<QDialog*>(w))
-                w->close();
-    }
-
-    template <typename T> T* Find(const QString& name) {
-        T* w = View.findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << qPrintable(name);
-        return w;
-    }
-    QPushButton* Btn(const QString& name) { return Find<QPushButton>(name); }
     QString Out(int i) const { return QString::fromLatin1(OutNames[i]); }
-    void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
-
-    QApplication& App = GuiTestApp();
-    QTemporaryDir Work;
-    AppState State;
-    CCorvanDoc Doc;
-    CCorvanView View;
 };
 
 struct SourceCase {
@@ -355,14 +317,7 @@ TEST_F(ViewFixture, ProgressWindowStaysAtItsPlaceAboveOthers) {
 // loopback port, reached through the Connect dialog's network choice.
 class ConnectedFixture : public ViewFixture {
 protected:
-    ConnectedFixture() : Server(Device, Options()) {}
-
-    static SimOptions Options() {
-        SimOptions o;
-        o.TcpPort = 0;
-        o.ReconnectPort = 0;
-        return o;
-    }
+    ConnectedFixture() : Server(Device, LoopbackSim()) {}
 
     void SetUp() override {
         QString error;
@@ -379,12 +334,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Viewed.get()));
     }
 
-    DriverSettings Driver() const {
-        DriverSettings d;
-        d.Network.Port = Server.TcpPort();
-        d.Network.ReconnectPort = Server.ReconnectPort();
-        return d;
-    }
+    DriverSettings Driver() const { return LoopbackDriver(Server); }
 
     CCorvanView& V() { return Frame ? Frame->View() : *Viewed; }
 
@@ -399,12 +349,7 @@ protected:
 
     // What a user does: UnConnect, then OK in the NetWork group.
     void Connect() {
-        State.DeviceAddress = "127.0.0.1";
-        QTest::mouseClick(Child<QPushButton>(QStringLiteral("connectButton")), Qt::LeftButton);
-        auto* dlg = V().findChild<CConnectDlg*>(QStringLiteral("connectDialog"));
-        ASSERT_NE(dlg, nullptr);
-        ASSERT_TRUE(dlg->isVisible());
-        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("networkOk")), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(ChooseNetwork(V(), State));
         // Synchronised once program 0 has arrived and its label is shown.
         QTRY_VERIFY_WITH_TIMEOUT(V().GetSession().IsOpen() && V().DeviceNames()[0] == "Speech" &&
                                      Doc.Device().Output(1).Name() == "Sub",
@@ -522,11 +467,7 @@ TEST_F(ViewFixture, ARefusedConnectionSaysSoAndStaysClosed) {
     CCorvanView view(State, Doc, driver);
     view.InitialUpdate(Work.path());
     view.show();
-    State.DeviceAddress = "127.0.0.1";
-    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
-    auto* dlg = view.findChild<CConnectDlg*>(QStringLiteral("connectDialog"));
-    ASSERT_NE(dlg, nullptr);
-    QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("networkOk")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ChooseNetwork(view, State));
     QTRY_COMPARE_WITH_TIMEOUT(OpenBoxes(QStringLiteral("message")).size(), std::size_t{1}, 10000);
     EXPECT_EQ(OpenBoxes(QStringLiteral("message"))[0]->text(), QStringLiteral("Unable to Open NetWork"));
     EXPECT_FALSE(view.GetSession().IsOpen());
@@ -541,10 +482,7 @@ TEST_F(ViewFixture, APortThatCannotBeOpenedIsAnErrorAndStaysClosed) {
         return std::vector<SerialPortEntry>{MakeSerialPortEntry(
             QStringLiteral("ttyQB760missing"), QStringLiteral("/dev/ttyQB760missing"), true, {})};
     });
-    QTest::mouseClick(Btn(QStringLiteral("connectButton")), Qt::LeftButton);
-    auto* dlg = View.findChild<CConnectDlg*>(QStringLiteral("connectDialog"));
-    ASSERT_NE(dlg, nullptr);
-    QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("comOk")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ChooseConnection(View, QStringLiteral("comOk")));
     QTRY_COMPARE_WITH_TIMEOUT(OpenBoxes(QStringLiteral("message")).size(), std::size_t{1}, 5000);
     QMessageBox* box = OpenBoxes(QStringLiteral("message"))[0];
     EXPECT_EQ(box->text(), QStringLiteral("Unable to open COM-port"));

@@ -23,7 +23,7 @@
 #include "CorvanDoc.h"
 #include "CorvanView.h"
 #include "FrameBuilders.h"
-#include "GuiTestApp.h"
+#include "GuiRig.h"
 #include "NameEdit.h"
 #include "ProgramDlg.h"
 #include "SimDevice.h"
@@ -57,14 +57,6 @@ private:
     }
 };
 
-std::vector<QMessageBox*> OpenBoxes(const QString& name) {
-    std::vector<QMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == name)
-            boxes.push_back(box);
-    return boxes;
-}
-
 enum class Way { Tcp, Pty };
 
 class ManagerFixture : public ::testing::Test {
@@ -73,19 +65,12 @@ protected:
 
     void Start(Way way, bool connect) {
         ASSERT_TRUE(Work.isValid());
-        SimOptions o;
-        o.TcpPort = 0;
-        o.ReconnectPort = 0;
-        o.Pty = way == Way::Pty;
-        Server = std::make_unique<CSimServer>(Device, o);
+        Server = std::make_unique<CSimServer>(Device, LoopbackSim(way == Way::Pty));
         QString error;
         ASSERT_TRUE(Server->Start(error)) << qPrintable(error);
         Device.SetName(0, "Speech");
         Device.SetName(2, "Band");
-        DriverSettings d;
-        d.Network.Port = Server->TcpPort();
-        d.Network.ReconnectPort = Server->ReconnectPort();
-        View = std::make_unique<CCorvanView>(State, Doc, d);
+        View = std::make_unique<CCorvanView>(State, Doc, LoopbackDriver(*Server));
         auto chooser = std::make_unique<ScriptedChooser>();
         Files = chooser.get();
         View->SetFileChooser(std::move(chooser));
@@ -99,21 +84,14 @@ protected:
             Connect(way);
     }
 
-    void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMessageBox*>(w) || qobject_cast<QDialog*>(w))
-                w->close();
-    }
+    void TearDown() override { CloseDialogs(); }
 
     // UnConnect, then OK in the NetWork or the Com group; synchronised once
     // the names are in; the upload notice closed as a user does.
     void Connect(Way way) {
         State.DeviceAddress = "127.0.0.1";
-        Click(Find<QPushButton>(QStringLiteral("connectButton")));
-        auto* dlg = View->findChild<CConnectDlg*>(QStringLiteral("connectDialog"));
-        ASSERT_NE(dlg, nullptr);
-        Click(dlg->findChild<QPushButton*>(way == Way::Tcp ? QStringLiteral("networkOk")
-                                                           : QStringLiteral("comOk")));
+        ASSERT_NO_FATAL_FAILURE(
+            ChooseConnection(*View, way == Way::Tcp ? QStringLiteral("networkOk") : QStringLiteral("comOk")));
         QTRY_VERIFY_WITH_TIMEOUT(View->GetSession().IsOpen() && View->DeviceNames()[2] == "Band", 20000);
         CSuccesUpDownDlg& notice = View->NoticeWindow();
         QTRY_VERIFY_WITH_TIMEOUT(notice.isVisible(), 10000);
@@ -123,23 +101,13 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(View->GetSession().Settled(), 10000);
     }
 
-    template <typename T> T* Find(const QString& name) {
-        T* w = View->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << qPrintable(name);
-        return w;
-    }
-    static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+    template <typename T> T* Find(const QString& name) { return In<T>(View.get(), name); }
 
     CProgramDlg* OpenManager() {
         Click(Find<QPushButton>(QStringLiteral("programButton")));
         CProgramDlg* dlg = View->ProgramManager();
         EXPECT_NE(dlg, nullptr);
         return dlg;
-    }
-    template <typename T> static T* In(QWidget* w, const QString& name) {
-        T* child = w->findChild<T*>(name);
-        EXPECT_NE(child, nullptr) << qPrintable(name);
-        return child;
     }
     // Runs a PC action; the manager ends with OK whatever came of it.
     void PcAction(const QString& button) {

@@ -22,46 +22,26 @@
 #include "NumEdit.h"
 #include "NumSpin.h"
 #include "XOverDlg.h"
-#include "gui/GuiTestApp.h"
+#include "gui/GuiRig.h"
 
 namespace {
 
 constexpr int Out3 = 4, Out4 = 5;
 
 // The main form with its editors, on a fresh document.
-class EditorWindowTest : public ::testing::Test {
+class EditorWindowTest : public ShownView {
 protected:
-    EditorWindowTest() : View(State, Doc) {}
-
     void SetUp() override {
-        ASSERT_TRUE(Work.isValid());
-        View.InitialUpdate(Work.path());
-        View.show();
-        View.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&View));
+        ShownView::SetUp();
+        if (HasFatalFailure())
+            return;
         Doc.Device().ClearAllMarks();
     }
-    void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(w))
-                w->close();
-    }
 
-    QPushButton* Btn(const QString& name) {
-        auto* b = View.findChild<QPushButton*>(name);
-        EXPECT_NE(b, nullptr) << qPrintable(name);
-        return b;
-    }
-    static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
     void Strip(const char* button, const char* channel) {
         Click(Btn(QString::fromLatin1(button) + QString::fromLatin1(channel)));
     }
     int GraphMode() { return View.Graph().ViewMode(); }
-    template <typename T> T* In(QWidget* w, const QString& name) {
-        T* c = w->findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << qPrintable(name);
-        return c;
-    }
     CEQDlg* OutEq() { return View.OutputEditor()->findChild<CEQDlg*>(); }
     CXOverDlg* OutXover() { return View.OutputEditor()->findChild<CXOverDlg*>(); }
     void Type(CNumEdit* box, const char* text) {
@@ -89,11 +69,6 @@ protected:
     }
     const CFilter& OutFilter(int out, int f) { return Doc.Device().Output(out).Eq().Filter(f); }
 
-    QApplication& App = GuiTestApp();
-    QTemporaryDir Work;
-    AppState State;
-    CCorvanDoc Doc;
-    CCorvanView View;
     QStringList Messages;
     ScopedEditorMessageSink Recorder{[this](QWidget*, const QString& text) { Messages << text; }};
 };
