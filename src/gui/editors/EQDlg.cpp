@@ -169,8 +169,9 @@ void CEQDlg::ReloadBand(int k) {
     ShowBypass(k);
 }
 
-// A peaking band shows its bandwidth in octaves; a shelf its slope, and its
-// frequency steps within its half of the range.
+// A peaking band shows its bandwidth in octaves; a shelf its slope. The
+// frequency's range for the type is set by ShowFreq, which every caller runs
+// next.
 void CEQDlg::ShowType(int k, int type) {
     Band& b = Bands[static_cast<std::size_t>(k)];
     const bool peaking = type == CFilter::Peaking;
@@ -178,7 +179,6 @@ void CEQDlg::ShowType(int k, int type) {
     b.Bandwidth->setVisible(peaking);
     b.BandwidthSpin->setVisible(peaking);
     b.BandwidthLabel->setText(peaking ? QStringLiteral("Oct") : QStringLiteral("dB"));
-    b.FreqSpin->SetRange(BandFreqMin(type), BandFreqStepMax(type));
 }
 
 // The spin steps within the type's range; a shelf typed beyond it keeps its
