@@ -68,7 +68,5 @@ CChCopy::CChCopy(CopyFunction copy, QWidget* parent) : QDialog(parent), Copy(std
 void CChCopy::CopyPressed(bool isInput) {
     const int source = (isInput ? InSource : OutSource)->currentIndex();
     const int target = (isInput ? InTarget : OutTarget)->currentIndex();
-    if (source == target || source < 0 || target < 0)
-        return;
     Copy(source, target, isInput);
 }

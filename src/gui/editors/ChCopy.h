@@ -12,7 +12,8 @@ class QPushButton;
 class CChCopy : public QDialog {
     Q_OBJECT
 public:
-    // source, target, isInput
+    // source, target, isInput; called with whatever the lists show, a
+    // channel onto itself included (the channel copy refuses that).
     using CopyFunction = std::function<void(int, int, bool)>;
 
     CChCopy(CopyFunction copy, QWidget* parent = nullptr);
