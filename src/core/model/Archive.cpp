@@ -1,32 +1,12 @@
 #include "Archive.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 
-void ArchiveWriter::WriteU8(std::uint8_t v) {
-    Data.push_back(v);
-}
-
-namespace {
-// Little-endian, appended in one step: files of six programs hold a few
-// thousand of these.
-template <typename U> void AppendLittleEndian(std::vector<std::uint8_t>& data, U u) {
-    std::uint8_t bytes[sizeof(U)];
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        bytes[i] = static_cast<std::uint8_t>(u >> (8 * i));
-    const std::size_t at = data.size();
-    data.resize(at + sizeof(U));
-    std::memcpy(data.data() + at, bytes, sizeof(U));
-}
-} // namespace
-
-void ArchiveWriter::WriteI32(std::int32_t v) {
-    AppendLittleEndian(Data, static_cast<std::uint32_t>(v));
-}
-
-void ArchiveWriter::WriteDouble(double v) {
-    AppendLittleEndian(Data, std::bit_cast<std::uint64_t>(v));
+void ArchiveWriter::Grow(std::size_t n) {
+    Data.resize(std::max({Data.size() * 2, Size + n, std::size_t{256}}));
 }
 
 void ArchiveWriter::WriteString(const std::string& s) {
@@ -43,45 +23,22 @@ void ArchiveWriter::WriteString(const std::string& s) {
         WriteU8(0xFF);
         WriteI32(static_cast<std::int32_t>(n));
     }
-    Data.insert(Data.end(), s.begin(), s.end());
+    Append(s.data(), n);
 }
 
 void ArchiveReader::Fail(std::string text) {
-    if (Error.empty())
-        Error = std::move(text);
+    if (Failed)
+        return;
+    Failed = true;
+    Error = std::move(text);
 }
 
-bool ArchiveReader::TakeFailed(const char* what) {
-    if (!Ok())
-        return false; // an earlier item failed: its message stands
-    Fail(std::string("the file ends early (") + what + " at byte " + std::to_string(Pos) + ")");
-    return false;
-}
-
-std::uint8_t ArchiveReader::ReadU8() {
-    if (!Take(1, "1-byte value"))
-        return 0;
-    return Data[Pos++];
-}
-
-std::int32_t ArchiveReader::ReadI32() {
-    if (!Take(4, "4-byte value"))
-        return 0;
-    std::uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<std::uint32_t>(Data[Pos + i]) << (8 * i);
-    Pos += 4;
-    return static_cast<std::int32_t>(u);
-}
-
-double ArchiveReader::ReadDouble() {
-    if (!Take(8, "8-byte value"))
-        return 0.0;
-    std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i)
-        u |= static_cast<std::uint64_t>(Data[Pos + i]) << (8 * i);
-    Pos += 8;
-    return std::bit_cast<double>(u);
+std::uint8_t ArchiveReader::TakeFailed(const char* what) {
+    // After the first failure every read yields 0: an earlier item's
+    // message stands.
+    if (!Failed)
+        Fail(std::string("the file ends early (") + what + " at byte " + std::to_string(Pos) + ")");
+    return 0;
 }
 
 std::uint32_t ArchiveReader::ReadLength() {

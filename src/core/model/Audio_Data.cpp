@@ -79,9 +79,12 @@ ImageStored CAudio_Data::Read(ArchiveReader& ar) {
     ImageStored s;
     s.ImageTag = ar.ReadI32();
     s.ProgramName = ar.ReadString();
+    // A reader that failed yields only zeros: the rest is not read.
     for (InStored& in : s.Inputs)
-        in = CAudio_InData::Read(ar);
+        if (ar.Ok())
+            in = CAudio_InData::Read(ar);
     for (OutStored& out : s.Outputs)
-        out = CAudio_OutData::Read(ar);
+        if (ar.Ok())
+            out = CAudio_OutData::Read(ar);
     return s;
 }

@@ -13,6 +13,9 @@ FileResult Failure(std::string text, FileProblem problem) {
     return FileResult{false, std::move(text), problem, 0};
 }
 
+// A little more than a program file with short names.
+constexpr std::size_t ProgramFileBytesHint = 2400;
+
 FileResult CheckRead(const ArchiveReader& ar, const char* what) {
     if (!ar.Ok())
         return Failure(std::string("Not a valid ") + what + ": " + ar.ErrorText() + ".",
@@ -108,13 +111,13 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 } // namespace
 
 std::vector<std::uint8_t> EncodeProgram(const ImageStored& image) {
-    ArchiveWriter ar;
+    ArchiveWriter ar(ProgramFileBytesHint);
     CAudio_Data::Write(ar, image);
     return ar.Take();
 }
 
 std::vector<std::uint8_t> EncodeProgramSet(const ProgramSetStored& set) {
-    ArchiveWriter ar;
+    ArchiveWriter ar(ProgramCount * ProgramFileBytesHint);
     for (const ImageStored& image : set)
         CAudio_Data::Write(ar, image);
     return ar.Take();
@@ -132,8 +135,11 @@ FileResult DecodeProgram(std::span<const std::uint8_t> bytes, ImageStored& out) 
 FileResult DecodeProgramSet(std::span<const std::uint8_t> bytes, ProgramSetStored& out) {
     ArchiveReader ar(bytes);
     ProgramSetStored set;
-    for (ImageStored& image : set)
+    for (ImageStored& image : set) {
         image = CAudio_Data::Read(ar);
+        if (!ar.Ok())
+            break; // the rest could only read zeros
+    }
     FileResult r = CheckRead(ar, "program-set file");
     if (r.Ok)
         out = std::move(set);

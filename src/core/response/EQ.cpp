@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-CEQ::CEQ() {
+// A copy of one set built once: every channel of every image starts with
+// these eight filters, and placing their handles each time costs far more
+// than copying them.
+CEQ::CEQ() : CEQ(Fresh()) {}
+
+const CEQ& CEQ::Fresh() {
+    static const CEQ fresh{FreshTag{}};
+    return fresh;
+}
+
+CEQ::CEQ(FreshTag) {
     for (int i = 0; i < BandCount; ++i)
         Filters[static_cast<std::size_t>(i)].SetBandIndex(i);
     CFilter& hp = Filters[HighPassIndex];

@@ -15,6 +15,8 @@ public:
     static constexpr int LowPassIndex = 7;
 
     CEQ(); // the eight filters as Create(8) leaves them
+    CEQ(const CEQ&) = default;
+    CEQ& operator=(const CEQ&) = default;
 
     CFilter& Filter(int i) { return Filters[static_cast<std::size_t>(i)]; }
     const CFilter& Filter(int i) const { return Filters[static_cast<std::size_t>(i)]; }
@@ -48,6 +50,9 @@ public:
     static FilterFields Clamped(FilterFields f, int slot);
 
 private:
+    struct FreshTag {};
+    explicit CEQ(FreshTag);
+    static const CEQ& Fresh();
     std::array<const double*, FilterCount> ResponseRows() const;
 
     std::array<CFilter, FilterCount> Filters;
