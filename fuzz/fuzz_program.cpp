@@ -23,32 +23,31 @@ ImageStored StartImage() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Built once: only a loaded input changes the image, and a copy puts the
-    // start back far more cheaply than building an image again.
-    static const ImageStored start = StartImage();
-    static const CAudio_Data startImage = [] {
-        CAudio_Data image;
-        image.AssignStored(start);
-        return image;
+    // The image as the last loaded input left it (the start image at first),
+    // and its stored fields: a refused input must leave it as it was, so
+    // nothing has to be put back between inputs.
+    static CAudio_Data image = [] {
+        CAudio_Data i;
+        i.AssignStored(StartImage());
+        return i;
     }();
-    static const ImageStored before = startImage.Stored(); // codes brought into range
-    static CAudio_Data image = startImage;
+    static ImageStored held = image.Stored();
 
     const FileResult r = LoadProgram({data, size}, image);
     if (!r.Ok) {
         if (r.Error.empty())
             FuzzFail("refused without a reason");
-        if (!(image.Stored() == before))
+        if (!(image.Stored() == held))
             FuzzFail("a refused file changed the image");
         return 0;
     }
-    const std::vector<std::uint8_t> written = EncodeProgram(image.Stored());
+    held = image.Stored();
+    const std::vector<std::uint8_t> written = EncodeProgram(held);
     ImageStored again;
     const FileResult back = DecodeProgram(written, again);
     if (!back.Ok)
         FuzzFail("a written image does not load", back.Error);
     if (EncodeProgram(again) != written)
         FuzzFail("a written image loads with other fields");
-    image = startImage; // the next input starts from the same image
     return 0;
 }

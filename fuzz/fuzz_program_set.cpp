@@ -32,32 +32,31 @@ void Assign(ProgramImages& programs, const ProgramSetStored& set) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Built once: only a loaded input changes the programs, and a copy puts
-    // the start back far more cheaply than building six images again.
-    static const ProgramSetStored start = StartSet();
-    static const ProgramImages startPrograms = [] {
+    // The programs as the last loaded input left them (the start set at
+    // first), and their stored fields: a refused input must leave them as
+    // they were, so nothing has to be put back between inputs.
+    static ProgramImages programs = [] {
         ProgramImages p;
-        Assign(p, start);
+        Assign(p, StartSet());
         return p;
     }();
-    static const ProgramSetStored before = StoredOf(startPrograms); // codes brought into range
-    static ProgramImages programs = startPrograms;
+    static ProgramSetStored held = StoredOf(programs);
 
     const FileResult r = LoadProgramSet({data, size}, programs);
     if (!r.Ok) {
         if (r.Error.empty())
             FuzzFail("refused without a reason");
-        if (!(StoredOf(programs) == before))
+        if (!(StoredOf(programs) == held))
             FuzzFail("a refused file changed the programs");
         return 0;
     }
-    const std::vector<std::uint8_t> written = EncodeProgramSet(StoredOf(programs));
+    held = StoredOf(programs);
+    const std::vector<std::uint8_t> written = EncodeProgramSet(held);
     ProgramSetStored again;
     const FileResult back = DecodeProgramSet(written, again);
     if (!back.Ok)
         FuzzFail("a written set does not load", back.Error);
     if (EncodeProgramSet(again) != written)
         FuzzFail("a written set loads with other fields");
-    programs = startPrograms; // the next input starts from the same programs
     return 0;
 }
