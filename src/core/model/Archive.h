@@ -33,14 +33,15 @@ private:
     // Inline and copied in one step into room made ahead: files of six
     // programs hold a few thousand of these.
     template <typename U> void AppendLittleEndian(U u) {
-        std::uint8_t bytes[sizeof(U)];
+        if (Data.size() - Size < sizeof(U))
+            Grow(sizeof(U));
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(bytes, &u, sizeof(U));
+            std::memcpy(Data.data() + Size, &u, sizeof(U));
         } else {
             for (std::size_t i = 0; i < sizeof(U); ++i)
-                bytes[i] = static_cast<std::uint8_t>(u >> (8 * i));
+                Data[Size + i] = static_cast<std::uint8_t>(u >> (8 * i));
         }
-        Append(bytes, sizeof(U));
+        Size += sizeof(U);
     }
     void Append(const void* bytes, std::size_t n) {
         if (n == 0)
