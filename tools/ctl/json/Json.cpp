@@ -177,7 +177,7 @@ private:
     }
     bool Object(JsonValue& v, int depth) {
         v.Type = JsonValue::Kind::Object;
-        v.Members.reserve(16); // a channel has about fifteen fields: none grows more than once
+        v.Members.reserve(10); // a filter has nine fields; a channel grows once
         ++Pos;
         Skip();
         if (Pos < Text.size() && Text[Pos] == '}') {
