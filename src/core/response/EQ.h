@@ -15,8 +15,6 @@ public:
     static constexpr int LowPassIndex = 7;
 
     CEQ(); // the eight filters as Create(8) leaves them
-    CEQ(const CEQ&) = default;
-    CEQ& operator=(const CEQ&) = default;
 
     CFilter& Filter(int i) { return Filters[static_cast<std::size_t>(i)]; }
     const CFilter& Filter(int i) const { return Filters[static_cast<std::size_t>(i)]; }
