@@ -135,11 +135,8 @@ FileResult DecodeProgram(std::span<const std::uint8_t> bytes, ImageStored& out) 
 FileResult DecodeProgramSet(std::span<const std::uint8_t> bytes, ProgramSetStored& out) {
     ArchiveReader ar(bytes);
     ProgramSetStored set;
-    for (ImageStored& image : set) {
+    for (ImageStored& image : set)
         image = CAudio_Data::Read(ar);
-        if (!ar.Ok())
-            break; // the rest could only read zeros
-    }
     FileResult r = CheckRead(ar, "program-set file");
     if (r.Ok)
         out = std::move(set);

@@ -177,13 +177,13 @@ private:
     }
     bool Object(JsonValue& v, int depth) {
         v.Type = JsonValue::Kind::Object;
-        v.Members.reserve(10); // a filter has nine fields; a channel grows once
         ++Pos;
         Skip();
         if (Pos < Text.size() && Text[Pos] == '}') {
             ++Pos;
             return true;
         }
+        v.Members.reserve(10); // a filter has nine fields; a channel grows once
         while (true) {
             Skip();
             if (Pos >= Text.size() || Text[Pos] != '"')
