@@ -2,9 +2,12 @@
 // block decoding and its limits are reached: every reply must be decoded
 // once, whole or in pieces, and every stored code must stay in its range.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "../tests/core/protocol/DecoderInvariants.h"
@@ -24,6 +27,13 @@ public:
     Reader(const std::uint8_t* d, std::size_t n) : Data(d), Size(n) {}
     bool Empty() const { return Pos >= Size; }
     std::uint8_t Next() { return Pos < Size ? Data[Pos++] : 0; }
+    // The next bytes into out at once, zeros past the end.
+    void Fill(std::span<std::uint8_t> out) {
+        const std::size_t n = std::min(out.size(), Size - Pos);
+        std::memcpy(out.data(), Data + Pos, n);
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), std::uint8_t{0});
+        Pos += n;
+    }
 
 private:
     const std::uint8_t* Data;
@@ -41,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Per frame: selector (type, channel class, noise), B, then the payload.
     std::vector<std::uint8_t> stream;
+    stream.reserve(size * 2);
     std::vector<int> headKinds;
     int frames = 0;
     while (!in.Empty() && frames < 64) {
@@ -48,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t type = ReplyTypes[sel % 5];
         const std::uint8_t a = (sel & 0x20) ? in.Next() : static_cast<std::uint8_t>((sel >> 3) % 6);
         const std::uint8_t b = in.Next();
-        std::vector<std::uint8_t> payload(static_cast<std::size_t>(ReplyLength(type) - 10));
-        for (std::uint8_t& p : payload)
-            p = in.Next();
+        std::array<std::uint8_t, LongFrameLength> room{};
+        const std::span<std::uint8_t> payload(room.data(), static_cast<std::size_t>(ReplyLength(type) - 10));
+        in.Fill(payload);
         if (sel & 0x40) { // noise between frames: no 0xFF, so no sync is disturbed
             const int n = 1 + (sel >> 7) * 5;
             for (int i = 0; i < n; ++i)

@@ -48,8 +48,9 @@ void CAudio_Channel::CopyCommon(const CAudio_Channel& src) {
 void CAudio_Channel::SetGraphRect(const GRect& plot) {
     PlotArea = plot;
     const auto& grid = FreqGrid();
+    auto& points = Points.Edit();
     for (int i = 0; i < GridPoints; ++i)
-        Points[static_cast<std::size_t>(i)] = {
+        points[static_cast<std::size_t>(i)] = {
             FreqToX(grid[static_cast<std::size_t>(i)], plot.Width()) + plot.Left, plot.Height() / 2};
     Filters.SetGraphRect(plot);
     ComputeCurve();
@@ -60,6 +61,7 @@ void CAudio_Channel::ComputeCurve() {
     const int zeroY = DbToY(0.0, PlotArea.Height()) + PlotArea.Top;
     Filters.ComputeCurve();
     const auto& set = Filters.CurvePoints();
+    auto& points = Points.Edit();
     for (int i = 0; i < GridPoints; ++i)
-        Points[static_cast<std::size_t>(i)].Y = set[static_cast<std::size_t>(i)].Y + GainOffset - zeroY;
+        points[static_cast<std::size_t>(i)].Y = set[static_cast<std::size_t>(i)].Y + GainOffset - zeroY;
 }

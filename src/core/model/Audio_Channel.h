@@ -6,6 +6,7 @@
 
 #include "EQ.h"
 #include "Geometry.h"
+#include "HeapBox.h"
 
 // What input and output records have in common: name, basic settings, the
 // filter set, the addressing bytes, change marks and the channel's curve.
@@ -52,7 +53,7 @@ public:
     // The channel's curve: the summed filter response shifted by the channel gain.
     void SetGraphRect(const GRect& plot);
     void ComputeCurve();
-    const std::array<GPoint, GridPoints>& CurvePoints() const { return Points; }
+    const std::array<GPoint, GridPoints>& CurvePoints() const { return Points.Get(); }
     int GainOffsetY() const { return GainOffset; }
     const GRect& Plot() const { return PlotArea; }
     int GraphWidth() const { return PlotArea.Width(); }
@@ -77,7 +78,7 @@ protected:
 
 private:
     CEQ Filters;
-    std::array<GPoint, GridPoints> Points{};
+    HeapBox<std::array<GPoint, GridPoints>> Points; // zeros until a graph rect is set
     int GainOffset = 0;
     GRect PlotArea;
     int Shown = 0;

@@ -40,11 +40,8 @@ ConstBlock BlockAt(ConstChannelBlock block, int offset) {
 }
 
 void ApplyBand(CFilter& band, ConstBlock block, int type) {
-    band.SetFreq(LimitFreq(Get16(&block[0])));
-    band.SetGainCode(std::min(Get16(&block[2]), EqGainMaxCode));
-    band.SetBandwidthCode(std::min(Get16(&block[4]), BandwidthMaxCode));
-    band.SetSlope(std::min<int>(block[6], MaxShelfSlope));
-    band.SetType(type);
+    band.SetBand(LimitFreq(Get16(&block[0])), std::min(Get16(&block[2]), EqGainMaxCode),
+                 std::min(Get16(&block[4]), BandwidthMaxCode), std::min<int>(block[6], MaxShelfSlope), type);
 }
 
 void ApplyXoverFilter(CFilter& filter, const std::uint8_t* p) {

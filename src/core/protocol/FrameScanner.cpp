@@ -1,5 +1,8 @@
 #include "FrameScanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 FrameScanner::Step FrameScanner::Take(std::uint8_t byte) {
     if (Position == 0) {
         if (byte != SyncByte) {
@@ -30,11 +33,36 @@ FrameScanner::Step FrameScanner::Take(std::uint8_t byte) {
     return byte == EndMarker ? Step::Frame : Step::Broken;
 }
 
+std::size_t FrameScanner::TakeRun(std::span<const std::uint8_t> bytes) {
+    if (Position == 0) {
+        const void* sync = std::memchr(bytes.data(), SyncByte, bytes.size());
+        const std::size_t n =
+            sync ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(sync) - bytes.data())
+                 : bytes.size();
+        if (n > 0)
+            SyncCount = 0;
+        return n;
+    }
+    // The type byte decides the length, and the last byte is the end marker.
+    if (Position == SyncLength || Position + 1 >= Length)
+        return 0;
+    const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(Length - Position - 1));
+    std::memcpy(&Buffer[static_cast<std::size_t>(Position)], bytes.data(), n);
+    Position += static_cast<int>(n);
+    return n;
+}
+
 std::vector<FrameBytes> FrameScanner::Feed(std::span<const std::uint8_t> bytes) {
     std::vector<FrameBytes> frames;
-    for (const std::uint8_t byte : bytes)
-        if (Take(byte) == Step::Frame)
+    while (!bytes.empty()) {
+        if (const std::size_t n = TakeRun(bytes); n > 0) {
+            bytes = bytes.subspan(n);
+            continue;
+        }
+        if (Take(bytes.front()) == Step::Frame)
             frames.emplace_back(Frame().begin(), Frame().end());
+        bytes = bytes.subspan(1);
+    }
     return frames;
 }
 

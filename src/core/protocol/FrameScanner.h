@@ -29,6 +29,11 @@ public:
     explicit FrameScanner(FrameDirection direction) : Direction(direction) {}
 
     Step Take(std::uint8_t byte);
+    // Takes the leading bytes that can neither start nor end a frame, in one
+    // go: while searching, those up to the next 0xFF; in a frame, its body up
+    // to (not including) the last byte. Returns how many it took, 0 when the
+    // next byte needs Take(). The same steps as Take() byte by byte.
+    std::size_t TakeRun(std::span<const std::uint8_t> bytes);
     // The frame that the last Take completed; valid until the next Take.
     std::span<const std::uint8_t> Frame() const {
         return std::span<const std::uint8_t>(Buffer).first(static_cast<std::size_t>(Length));

@@ -23,12 +23,24 @@ void CReplyDecoder::ReceiveBytes(std::span<const std::uint8_t> bytes) {
 }
 
 void CReplyDecoder::FrameChunk(std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t b : bytes) {
-        Ring[static_cast<std::size_t>(WriteIndex)] = b;
-        WriteIndex = (WriteIndex + 1) % RingSize;
-    }
+    // Into the ring in at most two copies (the piece may wrap round its end).
+    const std::size_t write = static_cast<std::size_t>(WriteIndex);
+    const std::size_t first = std::min(bytes.size(), Ring.size() - write);
+    std::copy_n(bytes.begin(), first, Ring.begin() + static_cast<std::ptrdiff_t>(write));
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end(), Ring.begin());
+    WriteIndex = static_cast<int>((write + bytes.size()) % Ring.size());
     while (ReadIndex != WriteIndex) {
-        const std::uint8_t b = Ring[static_cast<std::size_t>(ReadIndex)];
+        // Runs that decide nothing go to the scanner whole; a byte that may
+        // sync, type or end a frame is taken alone. The read index moves
+        // before a frame is decoded, as a reply may reset the stream.
+        const int end = WriteIndex > ReadIndex ? WriteIndex : RingSize;
+        const std::span<const std::uint8_t> run(&Ring[static_cast<std::size_t>(ReadIndex)],
+                                                static_cast<std::size_t>(end - ReadIndex));
+        if (const std::size_t n = Scanner.TakeRun(run); n > 0) {
+            ReadIndex = (ReadIndex + static_cast<int>(n)) % RingSize;
+            continue;
+        }
+        const std::uint8_t b = run.front();
         ReadIndex = (ReadIndex + 1) % RingSize;
         TakeByte(b);
     }

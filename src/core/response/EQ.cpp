@@ -48,8 +48,9 @@ const CFilter& CEQ::LowPass() const {
 void CEQ::SetGraphRect(const GRect& plot) {
     PlotArea = plot;
     const auto& grid = FreqGrid();
+    auto& points = Points.Edit();
     for (int i = 0; i < GridPoints; ++i)
-        Points[static_cast<std::size_t>(i)] = {
+        points[static_cast<std::size_t>(i)] = {
             FreqToX(grid[static_cast<std::size_t>(i)], plot.Width()) + plot.Left, plot.Height() / 2};
     for (CFilter& f : Filters)
         f.SetGraphRect(plot);
@@ -137,8 +138,9 @@ void CEQ::ComputeCurve() {
     ResponseArray sum;
     std::array<int, GridPoints> ys;
     Summer()(ResponseRows(), sum.data(), ys.data(), PlotArea.Height() / 60.0, PlotArea.Top);
+    auto& points = Points.Edit();
     for (std::size_t i = 0; i < GridPoints; ++i)
-        Points[i].Y = ys[i];
+        points[i].Y = ys[i];
 }
 
 void CEQ::CopyFrom(const CEQ& other) {

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "Filter.h"
+#include "HeapBox.h"
 
 // The filter set of one channel: six EQ bands, the high-pass and the low-pass
 // filter, and the summed curve in graph pixels.
@@ -29,7 +30,7 @@ public:
     void SumResponses(ResponseArray& out) const;
     void CopyFrom(const CEQ& other);
 
-    const std::array<GPoint, GridPoints>& CurvePoints() const { return Points; }
+    const std::array<GPoint, GridPoints>& CurvePoints() const { return Points.Get(); }
     const GRect& Plot() const { return PlotArea; }
     int GraphWidth() const { return PlotArea.Width(); }
     int GraphHeight() const { return PlotArea.Height(); }
@@ -54,6 +55,6 @@ private:
     std::array<const double*, FilterCount> ResponseRows() const;
 
     std::array<CFilter, FilterCount> Filters;
-    std::array<GPoint, GridPoints> Points{};
+    HeapBox<std::array<GPoint, GridPoints>> Points; // zeros until a graph rect is set
     GRect PlotArea;
 };

@@ -29,7 +29,7 @@ void CFilter::Recompute() {
 }
 
 const ResponseArray& CFilter::Response() const {
-    ResponseArray& r = Resp.Get();
+    ResponseArray& r = Resp.Edit();
     if (RespStale) {
         SectionCascade c;
         if (DesignFilter(Design, c) == ResponseKind::Cascade)
@@ -99,6 +99,18 @@ void CFilter::SetBypass(int bypass) {
     if (EqBand)
         PlaceEqHandles();
     Changed();
+}
+
+void CFilter::SetBand(int hz, int gainCode, int bandwidthCode, int slope, int type) {
+    F.Freq = hz;
+    F.Gain = EqGainDb(gainCode);
+    F.Bypass = F.Gain == 0.0 ? 1 : 0;
+    F.Bandwidth = BandwidthOctaves(bandwidthCode);
+    F.Slope = slope;
+    // Each of the four setters recomputes with the type as it was; only the
+    // last of those counts. SetType then places every handle and marks.
+    Recompute();
+    SetType(type);
 }
 
 void CFilter::SetGraphRect(const GRect& plot) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <array>
-#include <memory>
 
 #include "Archive.h"
 #include "DataDefine.h"
 #include "FilterMath.h"
 #include "Geometry.h"
+#include "HeapBox.h"
 
 // Every field a program file stores for one filter, in file order.
 struct FilterFields {
@@ -59,6 +59,10 @@ public:
     void SetBandwidthCode(int code);
     void SetBypass(int bypass);
     void SetBandIndex(int index) { F.BandIndex = index; }
+    // A band as a reply carries it, in one step: the same filter as SetFreq,
+    // SetGainCode, SetBandwidthCode, SetSlope and SetType in that order, with
+    // the handles placed once instead of four times.
+    void SetBand(int hz, int gainCode, int bandwidthCode, int slope, int type);
     void SetEqBand(int isEqBand) { EqBand = isEqBand; }
     void SetDirty(int d) { DirtyMark = d; }
 
@@ -99,28 +103,8 @@ private:
     FilterParams Design{};
     // On the heap and only once asked for, so that an image that is never
     // drawn stays small (copying or clearing one is then cheap).
-    class ResponseBox {
-    public:
-        ResponseBox() = default;
-        ResponseBox(const ResponseBox& o) : P(o.P ? std::make_unique<ResponseArray>(*o.P) : nullptr) {}
-        ResponseBox& operator=(const ResponseBox& o) {
-            if (this != &o)
-                P = o.P ? std::make_unique<ResponseArray>(*o.P) : nullptr;
-            return *this;
-        }
-        ResponseBox(ResponseBox&&) noexcept = default;
-        ResponseBox& operator=(ResponseBox&&) noexcept = default;
-        ResponseArray& Get() {
-            if (!P)
-                P = std::make_unique<ResponseArray>(); // zeros: flat
-            return *P;
-        }
-
-    private:
-        std::unique_ptr<ResponseArray> P;
-    };
     mutable bool RespStale = false;
-    mutable ResponseBox Resp;
+    mutable HeapBox<ResponseArray> Resp;
     GRect PlotArea;
     GRect Main, Lower, Upper;
 };

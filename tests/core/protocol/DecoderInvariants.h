@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReplyDecoder.h"
@@ -18,22 +18,22 @@ namespace decoder_invariants {
 // The head kinds of a queue that loses its head whenever a reply answers it.
 class QueueModel : public ReplySink {
 public:
-    explicit QueueModel(std::vector<int> kinds) : Kinds(kinds.begin(), kinds.end()) {}
+    explicit QueueModel(std::vector<int> kinds) : Kinds(std::move(kinds)) { Calls.reserve(64); }
 
     enum Call : int { Answer = 1000, Done, Names, Status, Recalled = 2000, Uploaded = 3000, Program = 4000 };
     std::vector<int> Calls;
     int Frames = 0; // replies decoded: every one ends in FrameDone, except an ack that an upload ignores
 
     int HeadKind() const override {
-        const int kind = Kinds.empty() ? -1 : Kinds.front();
+        const int kind = Head < Kinds.size() ? Kinds[Head] : -1;
         if (kind == 0x57)
             ++IgnoredAcks;
         return kind;
     }
     void AnswerHead() override {
         Calls.push_back(Answer);
-        if (!Kinds.empty())
-            Kinds.pop_front();
+        if (Head < Kinds.size())
+            ++Head;
     }
     void FrameDone() override {
         Calls.push_back(Done);
@@ -48,7 +48,8 @@ public:
     int DecodedReplies() const { return Frames + IgnoredAcks; }
 
 private:
-    std::deque<int> Kinds;
+    std::vector<int> Kinds;
+    std::size_t Head = 0; // the kinds before it have been answered
     mutable int IgnoredAcks = 0;
 };
 
@@ -150,7 +151,7 @@ inline Outcome DecodeInPieces(std::span<const std::uint8_t> stream, const std::v
         stream = stream.subspan(n);
     }
     Outcome o;
-    o.Calls = queue.Calls;
+    o.Calls = std::move(queue.Calls);
     o.Image = decoder.ReceiveImage().Stored();
     o.Status = decoder.StatusValues();
     for (int i = 0; i < CReplyDecoder::NameTableSize; ++i)

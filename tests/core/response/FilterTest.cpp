@@ -71,6 +71,80 @@ TEST(FilterTest, ATypeWithoutADesignKeepsTheLastDesignedCurve) {
     EXPECT_EQ(deferred.Response(), expected.Response());
 }
 
+// A band from a reply is set in one step; it must leave the filter exactly
+// as the five setters one after another do: fields, curve, mark, handles.
+TEST(FilterTest, SetBandEqualsTheSettersInTurn) {
+    struct Case {
+        const char* Name;
+        FilterFields Before;
+        int EqBand;
+        int Hz, GainCode, BandwidthCode, Slope, Type;
+    };
+    const int zeroDb = EqGainCodeOf(0.0);
+    const Case cases[] = {
+        {"peaking to a low shelf above 2 kHz",
+         {CFilter::Peaking, 100, 100, 6.0, 0, 1.0, 2, 0, 1},
+         1,
+         8000,
+         420,
+         40,
+         1,
+         CFilter::LowShelf},
+        {"high shelf to one below 2 kHz",
+         {CFilter::HighShelf, 4000, 4000, -3.0, 0, 0.5, 2, 1, 2},
+         1,
+         500,
+         100,
+         200,
+         0,
+         CFilter::HighShelf},
+        {"a gain of 0 dB bypasses",
+         {CFilter::Peaking, 1000, 1000, 6.0, 0, 1.0, 2, 0, 3},
+         1,
+         1000,
+         zeroDb,
+         0,
+         0,
+         CFilter::Peaking},
+        {"from a type with no design",
+         {7, 300, 300, 4.0, 0, 2.0, 2, 0, 4},
+         1,
+         20000,
+         EqGainMaxCode,
+         BandwidthMaxCode,
+         1,
+         CFilter::Peaking},
+        {"a crossover slot given a band",
+         {CFilter::HighPass, 80, 80, 0.0, 1, 0.05, 1, 2, 6},
+         0,
+         20,
+         0,
+         0,
+         0,
+         CFilter::Peaking},
+    };
+    for (const Case& c : cases) {
+        CFilter stepwise, together;
+        for (CFilter* f : {&stepwise, &together}) {
+            f->SetEqBand(c.EqBand);
+            f->SetGraphRect(Plot);
+            f->AssignFields(c.Before);
+        }
+        stepwise.SetFreq(c.Hz);
+        stepwise.SetGainCode(c.GainCode);
+        stepwise.SetBandwidthCode(c.BandwidthCode);
+        stepwise.SetSlope(c.Slope);
+        stepwise.SetType(c.Type);
+        together.SetBand(c.Hz, c.GainCode, c.BandwidthCode, c.Slope, c.Type);
+        EXPECT_EQ(together.Fields(), stepwise.Fields()) << c.Name;
+        EXPECT_EQ(together.Dirty(), stepwise.Dirty()) << c.Name;
+        EXPECT_EQ(together.MainHandle(), stepwise.MainHandle()) << c.Name;
+        EXPECT_EQ(together.LowerBwHandle(), stepwise.LowerBwHandle()) << c.Name;
+        EXPECT_EQ(together.UpperBwHandle(), stepwise.UpperBwHandle()) << c.Name;
+        EXPECT_EQ(together.Response(), stepwise.Response()) << c.Name;
+    }
+}
+
 TEST(FilterTest, TypeChangesHoldShelvesOnTheirSideOf2kHz) {
     struct Case {
         int From, Type, Expected;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+// A value that lives on the heap only once something writes it. Most images
+// (the six programs, the decoder's receive image, every loaded file) are
+// never drawn, so their curves stay unallocated, and building, copying or
+// clearing such an image stays cheap. Until the first write, reading gives
+// a value-initialised T (zeros).
+template <typename T> class HeapBox {
+public:
+    HeapBox() = default;
+    HeapBox(const HeapBox& o) : P(o.P ? std::make_unique<T>(*o.P) : nullptr) {}
+    HeapBox& operator=(const HeapBox& o) {
+        if (!o.P)
+            P.reset();
+        else if (P)
+            *P = *o.P;
+        else
+            P = std::make_unique<T>(*o.P);
+        return *this;
+    }
+    HeapBox(HeapBox&&) noexcept = default;
+    HeapBox& operator=(HeapBox&&) noexcept = default;
+
+    const T& Get() const {
+        static const T zeros{};
+        return P ? *P : zeros;
+    }
+    T& Edit() {
+        if (!P)
+            P = std::make_unique<T>();
+        return *P;
+    }
+
+private:
+    std::unique_ptr<T> P;
+};
