@@ -34,31 +34,44 @@ FrameScanner::Step FrameScanner::Take(std::uint8_t byte) {
 }
 
 std::size_t FrameScanner::TakeRun(std::span<const std::uint8_t> bytes) {
-    if (Position == 0) {
-        const void* sync = std::memchr(bytes.data(), SyncByte, bytes.size());
-        const std::size_t n =
-            sync ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(sync) - bytes.data())
-                 : bytes.size();
-        if (n > 0)
-            SyncCount = 0;
-        return n;
+    std::size_t n = 0;
+    while (n < bytes.size()) {
+        const std::span<const std::uint8_t> rest = bytes.subspan(n);
+        if (Position == 0) {
+            // Noise up to the next 0xFF goes at once; a 0xFF counts towards a sync.
+            const void* sync = std::memchr(rest.data(), SyncByte, rest.size());
+            const std::size_t noise =
+                sync ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(sync) - rest.data())
+                     : rest.size();
+            if (noise > 0) {
+                SyncCount = 0;
+                n += noise;
+            } else {
+                Take(rest.front());
+                ++n;
+            }
+        } else if (Position == SyncLength) {
+            Take(rest.front()); // the type byte: every frame is longer than its header
+            ++n;
+        } else if (Position + 1 < Length) {
+            // The body, short of the last byte.
+            const std::size_t body = std::min(rest.size(), static_cast<std::size_t>(Length - Position - 1));
+            std::memcpy(&Buffer[static_cast<std::size_t>(Position)], rest.data(), body);
+            Position += static_cast<int>(body);
+            n += body;
+        } else {
+            break; // the last byte of a frame: Take() tells what it ended
+        }
     }
-    // The type byte decides the length, and the last byte is the end marker.
-    if (Position == SyncLength || Position + 1 >= Length)
-        return 0;
-    const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(Length - Position - 1));
-    std::memcpy(&Buffer[static_cast<std::size_t>(Position)], bytes.data(), n);
-    Position += static_cast<int>(n);
     return n;
 }
 
 std::vector<FrameBytes> FrameScanner::Feed(std::span<const std::uint8_t> bytes) {
     std::vector<FrameBytes> frames;
     while (!bytes.empty()) {
-        if (const std::size_t n = TakeRun(bytes); n > 0) {
-            bytes = bytes.subspan(n);
-            continue;
-        }
+        bytes = bytes.subspan(TakeRun(bytes));
+        if (bytes.empty())
+            break;
         if (Take(bytes.front()) == Step::Frame)
             frames.emplace_back(Frame().begin(), Frame().end());
         bytes = bytes.subspan(1);

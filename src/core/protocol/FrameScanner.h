@@ -29,10 +29,10 @@ public:
     explicit FrameScanner(FrameDirection direction) : Direction(direction) {}
 
     Step Take(std::uint8_t byte);
-    // Takes the leading bytes that can neither start nor end a frame, in one
-    // go: while searching, those up to the next 0xFF; in a frame, its body up
-    // to (not including) the last byte. Returns how many it took, 0 when the
-    // next byte needs Take(). The same steps as Take() byte by byte.
+    // Takes every byte up to the last byte of a frame, as Take() would one by
+    // one (none of them ends a frame), with runs of noise and a frame's body
+    // taken whole. Returns how many it took: all of them, or up to the byte
+    // that ends a frame, which needs Take().
     std::size_t TakeRun(std::span<const std::uint8_t> bytes);
     // The frame that the last Take completed; valid until the next Take.
     std::span<const std::uint8_t> Frame() const {

@@ -30,17 +30,17 @@ void CReplyDecoder::FrameChunk(std::span<const std::uint8_t> bytes) {
     std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end(), Ring.begin());
     WriteIndex = static_cast<int>((write + bytes.size()) % Ring.size());
     while (ReadIndex != WriteIndex) {
-        // Runs that decide nothing go to the scanner whole; a byte that may
-        // sync, type or end a frame is taken alone. The read index moves
-        // before a frame is decoded, as a reply may reset the stream.
+        // Everything up to the end of a frame goes to the scanner in one
+        // call; the byte that ends a frame is decoded alone. The read index
+        // moves before a frame is decoded, as a reply may reset the stream.
         const int end = WriteIndex > ReadIndex ? WriteIndex : RingSize;
         const std::span<const std::uint8_t> run(&Ring[static_cast<std::size_t>(ReadIndex)],
                                                 static_cast<std::size_t>(end - ReadIndex));
-        if (const std::size_t n = Scanner.TakeRun(run); n > 0) {
-            ReadIndex = (ReadIndex + static_cast<int>(n)) % RingSize;
+        const std::size_t taken = Scanner.TakeRun(run);
+        ReadIndex = (ReadIndex + static_cast<int>(taken)) % RingSize;
+        if (taken == run.size())
             continue;
-        }
-        const std::uint8_t b = run.front();
+        const std::uint8_t b = run[taken];
         ReadIndex = (ReadIndex + 1) % RingSize;
         TakeByte(b);
     }

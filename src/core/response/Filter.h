@@ -101,10 +101,11 @@ private:
     // response is asked for, so that loading or receiving an image that is
     // never drawn costs no filter design at all.
     FilterParams Design{};
-    // On the heap and only once asked for, so that an image that is never
-    // drawn stays small (copying or clearing one is then cheap).
     mutable bool RespStale = false;
-    mutable HeapBox<ResponseArray> Resp;
     GRect PlotArea;
     GRect Main, Lower, Upper;
+    // On the heap and only once asked for, so that an image that is never
+    // drawn stays small. Last, so that a copy takes the members above in
+    // one piece.
+    mutable HeapBox<ResponseArray> Resp;
 };

@@ -167,6 +167,32 @@ TEST(RecordsTest, ChannelCurveIsTheFilterSumShiftedByTheGain) {
     }
 }
 
+// Curves are kept only for images that are drawn: a copy of a drawn image
+// carries its own curves, and copying a never drawn image over it leaves the
+// flat zeros of a fresh one.
+TEST(RecordsTest, CopiesCarryTheirOwnCurves) {
+    CAudio_Data drawn;
+    drawn.SetGraphRect({35, 10, 35 + 900, 10 + 240});
+    drawn.Output(0).Eq().Filter(0).SetGainCode(360);
+    drawn.Output(0).ComputeCurve();
+    CAudio_Data copy = drawn;
+    const auto before = drawn.Output(0).CurvePoints();
+    const auto eqBefore = drawn.Output(0).Eq().CurvePoints();
+    drawn.Output(0).Eq().Filter(0).SetGainCode(150);
+    drawn.Output(0).ComputeCurve();
+    EXPECT_NE(drawn.Output(0).CurvePoints(), before);
+    EXPECT_EQ(copy.Output(0).CurvePoints(), before);
+    EXPECT_EQ(copy.Output(0).Eq().CurvePoints(), eqBefore);
+
+    const CAudio_Data fresh;
+    copy = fresh;
+    const std::array<GPoint, GridPoints> flat{};
+    EXPECT_EQ(copy.Output(0).CurvePoints(), flat);
+    EXPECT_EQ(copy.Output(0).Eq().CurvePoints(), flat);
+    EXPECT_EQ(drawn.Output(0).Eq().Filter(0).Response(),
+              CAudio_Data(drawn).Output(0).Eq().Filter(0).Response());
+}
+
 // The plot's origin comes from the graph rect alone: another origin moves
 // every handle and curve point by exactly that offset, and nothing else.
 TEST(RecordsTest, PlotOriginMovesHandlesAndCurveByItsOffset) {

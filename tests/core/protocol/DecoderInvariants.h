@@ -150,10 +150,7 @@ inline Outcome DecodeInPieces(std::span<const std::uint8_t> stream, const std::v
         decoder.ReceiveBytes(stream.first(n));
         stream = stream.subspan(n);
     }
-    Outcome o;
-    o.Calls = std::move(queue.Calls);
-    o.Image = decoder.ReceiveImage().Stored();
-    o.Status = decoder.StatusValues();
+    Outcome o{std::move(queue.Calls), decoder.ReceiveImage().Stored(), decoder.StatusValues(), {}, 0, {}};
     for (int i = 0; i < CReplyDecoder::NameTableSize; ++i)
         o.Names[static_cast<std::size_t>(i)] = decoder.NameTable(i);
     o.Replies = queue.DecodedReplies();
