@@ -10,14 +10,16 @@
 template <typename T> class HeapBox {
 public:
     HeapBox() = default;
-    HeapBox(const HeapBox& o) : P(o.P ? std::make_unique<T>(*o.P) : nullptr) {}
+    // Copying an empty box is inline and cheap: that is the common case.
+    HeapBox(const HeapBox& o) {
+        if (o.P) [[unlikely]]
+            Clone(o);
+    }
     HeapBox& operator=(const HeapBox& o) {
-        if (!o.P)
-            P.reset();
-        else if (P)
-            *P = *o.P;
+        if (o.P) [[unlikely]]
+            Clone(o);
         else
-            P = std::make_unique<T>(*o.P);
+            P.reset();
         return *this;
     }
     HeapBox(HeapBox&&) noexcept = default;
@@ -34,5 +36,14 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void Clone(const HeapBox& o) {
+        if (this == &o)
+            return;
+        if (P)
+            *P = *o.P;
+        else
+            P = std::make_unique<T>(*o.P);
+    }
+
     std::unique_ptr<T> P;
 };
