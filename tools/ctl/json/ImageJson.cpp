@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "Json.h"
 
@@ -81,12 +82,13 @@ public:
     std::string Error;
 
     bool Int(const JsonValue& obj, const char* name, long long lo, long long hi, long long& out) {
-        const JsonValue* v = Member(obj, name, JsonValue::Kind::Number);
+        const JsonValue* v = Member(obj, name, JsonKind::Number);
         if (!v)
             return false;
         long long n = 0;
-        const auto r = std::from_chars(v->Text.data(), v->Text.data() + v->Text.size(), n);
-        if (r.ec != std::errc() || r.ptr != v->Text.data() + v->Text.size() || n < lo || n > hi)
+        const char* const end = v->Text.data() + v->Text.size();
+        const auto r = std::from_chars(v->Text.data(), end, n);
+        if (r.ec != std::errc() || r.ptr != end || n < lo || n > hi)
             return Fail(std::string(name) + " must be a whole number from " + std::to_string(lo) + " to " +
                         std::to_string(hi));
         out = n;
@@ -106,7 +108,7 @@ public:
     }
     bool Double(const JsonValue& obj, const char* name, double& out) {
         const JsonValue* v = obj.Find(name);
-        if (v && v->Type == JsonValue::Kind::String) {
+        if (v && v->Type == JsonKind::String) {
             if (v->Text == "NaN")
                 out = std::nan("");
             else if (v->Text == "Infinity")
@@ -117,16 +119,17 @@ public:
                 return Fail(std::string(name) + " must be a number");
             return true;
         }
-        v = Member(obj, name, JsonValue::Kind::Number);
+        v = Member(obj, name, JsonKind::Number);
         if (!v)
             return false;
-        const auto r = std::from_chars(v->Text.data(), v->Text.data() + v->Text.size(), out);
-        if (r.ec != std::errc() || r.ptr != v->Text.data() + v->Text.size())
+        const char* const end = v->Text.data() + v->Text.size();
+        const auto r = std::from_chars(v->Text.data(), end, out);
+        if (r.ec != std::errc() || r.ptr != end)
             return Fail(std::string(name) + " must be a number");
         return true;
     }
     bool Text(const JsonValue& obj, const char* name, std::string& out) {
-        const JsonValue* v = Member(obj, name, JsonValue::Kind::String);
+        const JsonValue* v = Member(obj, name, JsonKind::String);
         if (!v)
             return false;
         out = v->Text;
@@ -141,27 +144,28 @@ public:
             return Fail("Name holds at most " + std::to_string(CAudio_Channel::NameLength) + " characters");
         return true;
     }
+    // The list's first item, or null if it is missing, of another type or
+    // of another length (also when it is empty: no list here may be).
     const JsonValue* List(const JsonValue& obj, const char* name, std::size_t count) {
-        const JsonValue* v = Member(obj, name, JsonValue::Kind::Array);
-        if (v && v->Items.size() != count) {
+        const JsonValue* v = Member(obj, name, JsonKind::Array);
+        if (v && v->Count != count) {
             Fail(std::string(name) + " must hold " + std::to_string(count) + " entries");
             return nullptr;
         }
-        return v;
+        return v ? v->FirstChild() : nullptr;
     }
 
     bool Eq(const JsonValue& ch, CEQ::StoredFilters& eq) {
-        const JsonValue* list = List(ch, "Eq", eq.size());
-        if (!list)
+        const JsonValue* f = List(ch, "Eq", eq.size());
+        if (!f)
             return false;
-        for (std::size_t k = 0; k < eq.size(); ++k) {
-            const JsonValue& f = list->Items[k];
-            FilterFields& o = eq[k];
-            if (!(I32(f, "Type", o.Type) && I32(f, "Freq", o.Freq) && I32(f, "SentFreq", o.SentFreq) &&
-                  Double(f, "Gain", o.Gain) && I32(f, "Bypass", o.Bypass) &&
-                  Double(f, "Bandwidth", o.Bandwidth) && I32(f, "XoverType", o.XoverType) &&
-                  I32(f, "Slope", o.Slope) && I32(f, "BandIndex", o.BandIndex)))
+        for (FilterFields& o : eq) {
+            if (!(I32(*f, "Type", o.Type) && I32(*f, "Freq", o.Freq) && I32(*f, "SentFreq", o.SentFreq) &&
+                  Double(*f, "Gain", o.Gain) && I32(*f, "Bypass", o.Bypass) &&
+                  Double(*f, "Bandwidth", o.Bandwidth) && I32(*f, "XoverType", o.XoverType) &&
+                  I32(*f, "Slope", o.Slope) && I32(*f, "BandIndex", o.BandIndex)))
                 return false;
+            f = f->NextSibling();
         }
         return true;
     }
@@ -183,26 +187,26 @@ public:
                Byte(c, "ChannelNumber", o.ChannelNumber) && Eq(c, o.Eq);
     }
     bool Image(const JsonValue& v, ImageStored& o) {
-        if (v.Type != JsonValue::Kind::Object)
+        if (v.Type != JsonKind::Object)
             return Fail("an image must be an object");
         if (!(I32(v, "ImageTag", o.ImageTag) && Text(v, "ProgramName", o.ProgramName)))
             return false;
-        const JsonValue* ins = List(v, "Inputs", o.Inputs.size());
-        const JsonValue* outs = ins ? List(v, "Outputs", o.Outputs.size()) : nullptr;
-        if (!outs)
+        const JsonValue* in = List(v, "Inputs", o.Inputs.size());
+        const JsonValue* out = in ? List(v, "Outputs", o.Outputs.size()) : nullptr;
+        if (!out)
             return false;
-        for (std::size_t i = 0; i < o.Inputs.size(); ++i)
-            if (!Input(ins->Items[i], o.Inputs[i]))
+        for (std::size_t i = 0; i < o.Inputs.size(); ++i, in = in->NextSibling())
+            if (!Input(*in, o.Inputs[i]))
                 return Fail("in input " + std::to_string(i));
-        for (std::size_t i = 0; i < o.Outputs.size(); ++i)
-            if (!Output(outs->Items[i], o.Outputs[i]))
+        for (std::size_t i = 0; i < o.Outputs.size(); ++i, out = out->NextSibling())
+            if (!Output(*out, o.Outputs[i]))
                 return Fail("in output " + std::to_string(i));
         return true;
     }
 
 private:
-    const JsonValue* Member(const JsonValue& obj, const char* name, JsonValue::Kind kind) {
-        const JsonValue* v = obj.Type == JsonValue::Kind::Object ? obj.Find(name) : nullptr;
+    const JsonValue* Member(const JsonValue& obj, const char* name, JsonKind kind) {
+        const JsonValue* v = obj.Find(name);
         if (!v) {
             Fail(std::string("missing field ") + name);
             return nullptr;
@@ -244,17 +248,21 @@ FileResult DumpJson(std::span<const std::uint8_t> bytes, std::string& json) {
 }
 
 FileResult ImportJson(const std::string& text, const std::string& name, std::vector<std::uint8_t>& bytes) {
-    JsonValue root;
+    // Kept for the next call: the room it has grown stays, which saves
+    // most of the allocation when many texts are read.
+    thread_local JsonDocument doc;
     std::string error;
-    if (!ParseJson(text, root, error))
+    if (!doc.Parse(text, error))
         return {false, name + " is not valid JSON: " + error};
+    const JsonValue& root = doc.Root();
     ImageReader reader;
-    if (const JsonValue* programs = root.Type == JsonValue::Kind::Object ? root.Find("Programs") : nullptr) {
+    if (const JsonValue* programs = root.Find("Programs")) {
         ProgramSetStored set;
-        if (programs->Type != JsonValue::Kind::Array || programs->Items.size() != set.size())
+        if (programs->Type != JsonKind::Array || programs->Count != set.size())
             return {false, "Programs must hold six images"};
-        for (std::size_t i = 0; i < set.size(); ++i)
-            if (!reader.Image(programs->Items[i], set[i]))
+        const JsonValue* program = programs->FirstChild();
+        for (std::size_t i = 0; i < set.size(); ++i, program = program->NextSibling())
+            if (!reader.Image(*program, set[i]))
                 return {false, "program " + std::to_string(i + 1) + ": " + reader.Error};
         bytes = EncodeProgramSet(set);
         return {};
