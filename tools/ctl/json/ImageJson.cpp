@@ -10,68 +10,139 @@
 
 namespace {
 
-void AppendFilter(std::string& s, const FilterFields& f) {
-    s += "{\"Type\":" + std::to_string(f.Type) + ",\"Freq\":" + std::to_string(f.Freq) +
-         ",\"SentFreq\":" + std::to_string(f.SentFreq) + ",\"Gain\":" + JsonDouble(f.Gain) +
-         ",\"Bypass\":" + std::to_string(f.Bypass) + ",\"Bandwidth\":" + JsonDouble(f.Bandwidth) +
-         ",\"XoverType\":" + std::to_string(f.XoverType) + ",\"Slope\":" + std::to_string(f.Slope) +
-         ",\"BandIndex\":" + std::to_string(f.BandIndex) + "}";
+// Writing: everything is appended to one string, made large enough for a
+// program with short names before the first field.
+constexpr std::size_t ImageJsonRoom = 8 * 1024;
+
+void AppendInt(std::string& s, long long v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, r.ptr);
 }
 
+// "name":v followed by a comma; name comes with its opening quote and
+// closing quote and colon, so that it is one piece.
+void Field(std::string& s, std::string_view quotedName, long long v) {
+    s += quotedName;
+    AppendInt(s, v);
+    s += ',';
+}
+
+void DoubleField(std::string& s, std::string_view quotedName, double v) {
+    s += quotedName;
+    AppendJsonDouble(s, v);
+    s += ',';
+}
+
+void AppendFilter(std::string& s, const FilterFields& f) {
+    s += '{';
+    Field(s, "\"Type\":", f.Type);
+    Field(s, "\"Freq\":", f.Freq);
+    Field(s, "\"SentFreq\":", f.SentFreq);
+    DoubleField(s, "\"Gain\":", f.Gain);
+    Field(s, "\"Bypass\":", f.Bypass);
+    DoubleField(s, "\"Bandwidth\":", f.Bandwidth);
+    Field(s, "\"XoverType\":", f.XoverType);
+    Field(s, "\"Slope\":", f.Slope);
+    s += "\"BandIndex\":";
+    AppendInt(s, f.BandIndex);
+    s += '}';
+}
+
+// The last field of a channel, closing it.
 void AppendEq(std::string& s, const CEQ::StoredFilters& eq) {
     s += "\"Eq\":[";
     for (std::size_t k = 0; k < eq.size(); ++k) {
         if (k)
-            s += ",";
+            s += ',';
         AppendFilter(s, eq[k]);
     }
-    s += "]";
+    s += "]}";
 }
 
-std::string Field(const char* name, long long v) {
-    return std::string("\"") + name + "\":" + std::to_string(v) + ",";
+void AppendName(std::string& s, const std::string& name) {
+    s += "{\"Name\":";
+    AppendJsonString(s, name);
+    s += ',';
 }
 
 void AppendInput(std::string& s, const InStored& c) {
-    s += "{\"Name\":" + JsonString(c.Name) + "," + Field("ReservedA", c.ReservedA) + Field("On", c.On) +
-         Field("Polarity", c.Polarity) + Field("Delay", c.Delay) + Field("Gain", c.Gain) +
-         Field("DeviceFlag", c.DeviceFlag) + Field("DeviceByte", c.DeviceByte) +
-         Field("BasicGroup", c.BasicGroup) + Field("ReservedB", c.ReservedB) +
-         Field("ChannelNumber", c.ChannelNumber) + Field("GateThreshold", c.GateThreshold) +
-         Field("GateAttack", c.GateAttack) + Field("GateRelease", c.GateRelease);
+    AppendName(s, c.Name);
+    Field(s, "\"ReservedA\":", c.ReservedA);
+    Field(s, "\"On\":", c.On);
+    Field(s, "\"Polarity\":", c.Polarity);
+    Field(s, "\"Delay\":", c.Delay);
+    Field(s, "\"Gain\":", c.Gain);
+    Field(s, "\"DeviceFlag\":", c.DeviceFlag);
+    Field(s, "\"DeviceByte\":", c.DeviceByte);
+    Field(s, "\"BasicGroup\":", c.BasicGroup);
+    Field(s, "\"ReservedB\":", c.ReservedB);
+    Field(s, "\"ChannelNumber\":", c.ChannelNumber);
+    Field(s, "\"GateThreshold\":", c.GateThreshold);
+    Field(s, "\"GateAttack\":", c.GateAttack);
+    Field(s, "\"GateRelease\":", c.GateRelease);
     AppendEq(s, c.Eq);
-    s += "}";
 }
 
 void AppendOutput(std::string& s, const OutStored& c) {
-    s += "{\"Name\":" + JsonString(c.Name) + "," + Field("ReservedA", c.ReservedA) +
-         Field("NameGroup", c.NameGroup) + Field("On", c.On) + Field("Gain", c.Gain) +
-         Field("Polarity", c.Polarity) + Field("Source", c.Source) + Field("Delay", c.Delay) +
-         Field("BasicGroup", c.BasicGroup) + Field("ReservedB", c.ReservedB) +
-         Field("LimThreshold", c.LimThreshold) + Field("LimAttack", c.LimAttack) +
-         Field("LimRelease", c.LimRelease) + Field("DynamicsGroup", c.DynamicsGroup) +
-         Field("ChannelNumber", c.ChannelNumber);
+    AppendName(s, c.Name);
+    Field(s, "\"ReservedA\":", c.ReservedA);
+    Field(s, "\"NameGroup\":", c.NameGroup);
+    Field(s, "\"On\":", c.On);
+    Field(s, "\"Gain\":", c.Gain);
+    Field(s, "\"Polarity\":", c.Polarity);
+    Field(s, "\"Source\":", c.Source);
+    Field(s, "\"Delay\":", c.Delay);
+    Field(s, "\"BasicGroup\":", c.BasicGroup);
+    Field(s, "\"ReservedB\":", c.ReservedB);
+    Field(s, "\"LimThreshold\":", c.LimThreshold);
+    Field(s, "\"LimAttack\":", c.LimAttack);
+    Field(s, "\"LimRelease\":", c.LimRelease);
+    Field(s, "\"DynamicsGroup\":", c.DynamicsGroup);
+    Field(s, "\"ChannelNumber\":", c.ChannelNumber);
     AppendEq(s, c.Eq);
-    s += "}";
 }
 
-} // namespace
-
-std::string ImageJson(const ImageStored& image) {
-    std::string s = "{\"ImageTag\":" + std::to_string(image.ImageTag) +
-                    ",\"ProgramName\":" + JsonString(image.ProgramName) + ",\"Inputs\":[";
+void AppendImage(std::string& s, const ImageStored& image) {
+    s += "{\"ImageTag\":";
+    AppendInt(s, image.ImageTag);
+    s += ",\"ProgramName\":";
+    AppendJsonString(s, image.ProgramName);
+    s += ",\"Inputs\":[";
     for (std::size_t i = 0; i < image.Inputs.size(); ++i) {
         if (i)
-            s += ",";
+            s += ',';
         AppendInput(s, image.Inputs[i]);
     }
     s += "],\"Outputs\":[";
     for (std::size_t i = 0; i < image.Outputs.size(); ++i) {
         if (i)
-            s += ",";
+            s += ',';
         AppendOutput(s, image.Outputs[i]);
     }
-    return s + "]}";
+    s += "]}";
+}
+
+} // namespace
+
+std::string ImageJson(const ImageStored& image) {
+    std::string s;
+    s.reserve(ImageJsonRoom);
+    AppendImage(s, image);
+    return s;
+}
+
+std::string ProgramSetJson(const ProgramSetStored& set) {
+    std::string s;
+    s.reserve(set.size() * ImageJsonRoom);
+    s += "{\"Programs\":[";
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (i)
+            s += ',';
+        AppendImage(s, set[i]);
+    }
+    s += "]}";
+    return s;
 }
 
 namespace {
@@ -224,16 +295,6 @@ private:
 };
 
 } // namespace
-
-std::string ProgramSetJson(const ProgramSetStored& set) {
-    std::string s = "{\"Programs\":[";
-    for (std::size_t i = 0; i < set.size(); ++i) {
-        if (i)
-            s += ",";
-        s += ImageJson(set[i]);
-    }
-    return s + "]}";
-}
 
 FileResult DecodeEither(std::span<const std::uint8_t> bytes, EitherFile& file) {
     return DecodeEitherFile(bytes, file.Programs, file.IsSet);
