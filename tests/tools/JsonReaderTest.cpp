@@ -138,12 +138,17 @@ TEST(JsonReader, RefusesWrongFieldsNamingTheField) {
 
 TEST(JsonReader, ReadsNumbersEscapesAndNamesAsBefore) {
     const std::string oddName = "\"a\\u00e9\\\"\\\\\\n\\/\\b\\f\\r\\t\"";
+    const std::string head = "\"ImageTag\":1,\"ProgramName\":\"New Program\"";
     const std::string sameName = "\"a\\u00E9\\\"\\\\\\u000A/\\u0008\\u000C\\u000D\\u0009\"";
     const Case cases[] = {
         {"white space around", " \n" + Base + "\t\r\n ", "", Base},
         {"leading zero", Sub("\"ImageTag\":1", "\"ImageTag\":01"), "", Base},
         {"minus zero", Sub("\"ImageTag\":1", "\"ImageTag\":-0"), "", Sub("\"ImageTag\":1", "\"ImageTag\":0")},
         {"first of two names wins", Sub("\"ImageTag\":1", "\"ImageTag\":7,\"ImageTag\":\"x\""), "",
+         Sub("\"ImageTag\":1", "\"ImageTag\":7")},
+        {"fields in another order", Sub(head, "\"ProgramName\":\"New Program\",\"ImageTag\":1"), "", Base},
+        {"first of two names wins out of order",
+         Sub(head, "\"ProgramName\":\"New Program\",\"ImageTag\":7,\"ImageTag\":\"x\""), "",
          Sub("\"ImageTag\":1", "\"ImageTag\":7")},
         {"escaped name", Sub("\"ImageTag\"", "\"Image\\u0054ag\""), "", Base},
         {"escapes", Sub("\"New Program\"", oddName), "", Sub("\"New Program\"", sameName)},

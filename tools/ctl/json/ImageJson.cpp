@@ -147,12 +147,39 @@ std::string ProgramSetJson(const ProgramSetStored& set) {
 
 namespace {
 
+// The members of one object, found in the order dump writes them: while
+// the text keeps that order, each field is the member after the last one
+// found; once it does not, every look-up searches from the first member.
+// Either way the first member of a name is the one found, as long as each
+// name is looked up once per object (the fields of a record have distinct
+// names), since the members passed over were all found under other names.
+class Fields {
+public:
+    explicit Fields(const JsonValue& obj)
+        : Obj(obj), Next(obj.Type == JsonKind::Object && obj.Count ? obj.FirstChild() : nullptr) {}
+
+    const JsonValue* Find(std::string_view name) {
+        if (Next && Next->Name == name) {
+            const JsonValue* v = Next;
+            Next = ++Index < Obj.Count ? v->NextSibling() : nullptr;
+            return v;
+        }
+        Next = nullptr;
+        return Obj.Find(name);
+    }
+
+private:
+    const JsonValue& Obj;
+    const JsonValue* Next;
+    std::size_t Index = 0;
+};
+
 // Reading JSON back: every field must be present and of its type.
 class ImageReader {
 public:
     std::string Error;
 
-    bool Int(const JsonValue& obj, const char* name, long long lo, long long hi, long long& out) {
+    bool Int(Fields& obj, const char* name, long long lo, long long hi, long long& out) {
         const JsonValue* v = Member(obj, name, JsonKind::Number);
         if (!v)
             return false;
@@ -165,19 +192,18 @@ public:
         out = n;
         return true;
     }
-    template <typename T>
-    bool Int(const JsonValue& obj, const char* name, T& out, long long lo, long long hi) {
+    template <typename T> bool Int(Fields& obj, const char* name, T& out, long long lo, long long hi) {
         long long n = 0;
         if (!Int(obj, name, lo, hi, n))
             return false;
         out = static_cast<T>(n);
         return true;
     }
-    bool Byte(const JsonValue& obj, const char* name, int& out) { return Int(obj, name, out, 0, 255); }
-    bool I32(const JsonValue& obj, const char* name, std::int32_t& out) {
+    bool Byte(Fields& obj, const char* name, int& out) { return Int(obj, name, out, 0, 255); }
+    bool I32(Fields& obj, const char* name, std::int32_t& out) {
         return Int(obj, name, out, INT32_MIN, INT32_MAX);
     }
-    bool Double(const JsonValue& obj, const char* name, double& out) {
+    bool Double(Fields& obj, const char* name, double& out) {
         const JsonValue* v = obj.Find(name);
         if (v && v->Type == JsonKind::String) {
             if (v->Text == "NaN")
@@ -190,7 +216,7 @@ public:
                 return Fail(std::string(name) + " must be a number");
             return true;
         }
-        v = Member(obj, name, JsonKind::Number);
+        v = Checked(v, name, JsonKind::Number);
         if (!v)
             return false;
         const char* const end = v->Text.data() + v->Text.size();
@@ -199,7 +225,7 @@ public:
             return Fail(std::string(name) + " must be a number");
         return true;
     }
-    bool Text(const JsonValue& obj, const char* name, std::string& out) {
+    bool Text(Fields& obj, const char* name, std::string& out) {
         const JsonValue* v = Member(obj, name, JsonKind::String);
         if (!v)
             return false;
@@ -208,7 +234,7 @@ public:
     }
     // A channel name: a program file reads back only this many characters,
     // so a longer one would not survive the trip.
-    bool ChannelName(const JsonValue& obj, std::string& out) {
+    bool ChannelName(Fields& obj, std::string& out) {
         if (!Text(obj, "Name", out))
             return false;
         if (out.size() > static_cast<std::size_t>(CAudio_Channel::NameLength))
@@ -217,7 +243,7 @@ public:
     }
     // The list's first item, or null if it is missing, of another type or
     // of another length (also when it is empty: no list here may be).
-    const JsonValue* List(const JsonValue& obj, const char* name, std::size_t count) {
+    const JsonValue* List(Fields& obj, const char* name, std::size_t count) {
         const JsonValue* v = Member(obj, name, JsonKind::Array);
         if (v && v->Count != count) {
             Fail(std::string(name) + " must hold " + std::to_string(count) + " entries");
@@ -226,21 +252,23 @@ public:
         return v ? v->FirstChild() : nullptr;
     }
 
-    bool Eq(const JsonValue& ch, CEQ::StoredFilters& eq) {
-        const JsonValue* f = List(ch, "Eq", eq.size());
-        if (!f)
+    bool Eq(Fields& ch, CEQ::StoredFilters& eq) {
+        const JsonValue* item = List(ch, "Eq", eq.size());
+        if (!item)
             return false;
         for (FilterFields& o : eq) {
-            if (!(I32(*f, "Type", o.Type) && I32(*f, "Freq", o.Freq) && I32(*f, "SentFreq", o.SentFreq) &&
-                  Double(*f, "Gain", o.Gain) && I32(*f, "Bypass", o.Bypass) &&
-                  Double(*f, "Bandwidth", o.Bandwidth) && I32(*f, "XoverType", o.XoverType) &&
-                  I32(*f, "Slope", o.Slope) && I32(*f, "BandIndex", o.BandIndex)))
+            Fields f(*item);
+            if (!(I32(f, "Type", o.Type) && I32(f, "Freq", o.Freq) && I32(f, "SentFreq", o.SentFreq) &&
+                  Double(f, "Gain", o.Gain) && I32(f, "Bypass", o.Bypass) &&
+                  Double(f, "Bandwidth", o.Bandwidth) && I32(f, "XoverType", o.XoverType) &&
+                  I32(f, "Slope", o.Slope) && I32(f, "BandIndex", o.BandIndex)))
                 return false;
-            f = f->NextSibling();
+            item = item->NextSibling();
         }
         return true;
     }
-    bool Input(const JsonValue& c, InStored& o) {
+    bool Input(const JsonValue& v, InStored& o) {
+        Fields c(v);
         return ChannelName(c, o.Name) && I32(c, "ReservedA", o.ReservedA) && Byte(c, "On", o.On) &&
                Byte(c, "Polarity", o.Polarity) && I32(c, "Delay", o.Delay) && I32(c, "Gain", o.Gain) &&
                Byte(c, "DeviceFlag", o.DeviceFlag) && I32(c, "DeviceByte", o.DeviceByte) &&
@@ -248,7 +276,8 @@ public:
                Byte(c, "ChannelNumber", o.ChannelNumber) && Byte(c, "GateThreshold", o.GateThreshold) &&
                Byte(c, "GateAttack", o.GateAttack) && Byte(c, "GateRelease", o.GateRelease) && Eq(c, o.Eq);
     }
-    bool Output(const JsonValue& c, OutStored& o) {
+    bool Output(const JsonValue& v, OutStored& o) {
+        Fields c(v);
         return ChannelName(c, o.Name) && I32(c, "ReservedA", o.ReservedA) &&
                Byte(c, "NameGroup", o.NameGroup) && Byte(c, "On", o.On) && I32(c, "Gain", o.Gain) &&
                Byte(c, "Polarity", o.Polarity) && Byte(c, "Source", o.Source) && I32(c, "Delay", o.Delay) &&
@@ -260,10 +289,11 @@ public:
     bool Image(const JsonValue& v, ImageStored& o) {
         if (v.Type != JsonKind::Object)
             return Fail("an image must be an object");
-        if (!(I32(v, "ImageTag", o.ImageTag) && Text(v, "ProgramName", o.ProgramName)))
+        Fields image(v);
+        if (!(I32(image, "ImageTag", o.ImageTag) && Text(image, "ProgramName", o.ProgramName)))
             return false;
-        const JsonValue* in = List(v, "Inputs", o.Inputs.size());
-        const JsonValue* out = in ? List(v, "Outputs", o.Outputs.size()) : nullptr;
+        const JsonValue* in = List(image, "Inputs", o.Inputs.size());
+        const JsonValue* out = in ? List(image, "Outputs", o.Outputs.size()) : nullptr;
         if (!out)
             return false;
         for (std::size_t i = 0; i < o.Inputs.size(); ++i, in = in->NextSibling())
@@ -276,8 +306,10 @@ public:
     }
 
 private:
-    const JsonValue* Member(const JsonValue& obj, const char* name, JsonKind kind) {
-        const JsonValue* v = obj.Find(name);
+    const JsonValue* Member(Fields& obj, const char* name, JsonKind kind) {
+        return Checked(obj.Find(name), name, kind);
+    }
+    const JsonValue* Checked(const JsonValue* v, const char* name, JsonKind kind) {
         if (!v) {
             Fail(std::string("missing field ") + name);
             return nullptr;
