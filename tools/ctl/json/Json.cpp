@@ -45,7 +45,7 @@ private:
         return Values.size() - 1;
     }
     void Skip() {
-        if (static_cast<unsigned char>(*Cur) <= ' ') // no test more where there is no white space
+        if (static_cast<unsigned char>(*Cur) <= ' ') // one test where there is no white space
             Cur += std::strspn(Cur, " \n\r\t");
     }
     bool Fail(const char* what) {
@@ -220,7 +220,6 @@ private:
         }
         std::size_t count = 0;
         while (true) {
-            Skip();
             if (*Cur != '"')
                 return Fail("expected a member name");
             std::string_view name;
@@ -237,6 +236,7 @@ private:
             Skip();
             if (*Cur == ',') {
                 ++Cur;
+                Skip();
                 continue;
             }
             if (*Cur == '}') {
