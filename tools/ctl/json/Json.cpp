@@ -299,15 +299,3 @@ void AppendJsonDouble(std::string& s, double v) {
         s.append(buf, r.ptr);
     }
 }
-
-std::string JsonString(std::string_view bytes) {
-    std::string s;
-    AppendJsonString(s, bytes);
-    return s;
-}
-
-std::string JsonDouble(double v) {
-    std::string s;
-    AppendJsonDouble(s, v);
-    return s;
-}

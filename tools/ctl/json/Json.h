@@ -52,9 +52,7 @@ private:
     std::size_t DecodedRoom = 0;
 };
 
-// Writing helpers, appending to s.
-void AppendJsonString(std::string& s,
-                      std::string_view bytes);   // quoted; bytes outside printable ASCII as \u00XX
-void AppendJsonDouble(std::string& s, double v); // shortest text that reads back to the same bits
-std::string JsonString(std::string_view bytes);
-std::string JsonDouble(double v);
+// Writing, appended to s: bytes quoted, those outside printable ASCII as
+// \u00XX; a double as the shortest text that reads back to the same bits.
+void AppendJsonString(std::string& s, std::string_view bytes);
+void AppendJsonDouble(std::string& s, double v);
