@@ -20,8 +20,7 @@ void AppendInt(std::string& s, long long v) {
     s.append(buf, r.ptr);
 }
 
-// "name":v followed by a comma; name comes with its opening quote and
-// closing quote and colon, so that it is one piece.
+// "name":v, with the name passed quoted and with its colon, in one piece.
 void Field(std::string& s, std::string_view quotedName, long long v) {
     s += quotedName;
     AppendInt(s, v);
