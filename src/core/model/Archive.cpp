@@ -9,7 +9,7 @@ void ArchiveWriter::Grow(std::size_t n) {
     Data.resize(std::max({Data.size() * 2, Size + n, std::size_t{256}}));
 }
 
-void ArchiveWriter::WriteString(const std::string& s) {
+void ArchiveWriter::WriteString(std::string_view s) {
     const std::size_t n = s.size();
     if (n < 0xFF) {
         WriteU8(static_cast<std::uint8_t>(n));
@@ -54,6 +54,18 @@ std::uint32_t ArchiveReader::ReadLength() {
 }
 
 std::string ArchiveReader::ReadString() {
+    std::string s;
+    ReadStringTo(&s);
+    return s;
+}
+
+void ArchiveReader::ReadString(std::string& out) {
+    ReadStringTo(&out);
+}
+
+void ArchiveReader::ReadStringTo(std::string* out) {
+    if (out != nullptr)
+        out->clear();
     const std::size_t start = Pos;
     std::uint32_t n = ReadU8();
     bool wide = false;
@@ -71,21 +83,22 @@ std::string ArchiveReader::ReadString() {
         }
     }
     if (!Ok())
-        return {};
+        return;
     const std::size_t unit = wide ? 2 : 1;
     if (Remaining() / unit < n) {
         Fail("a text at byte " + std::to_string(start) + " claims " + std::to_string(n) +
              " characters, more than the file holds");
-        return {};
+        return;
     }
     if (!wide) {
-        std::string s(reinterpret_cast<const char*>(Data.data() + Pos), n);
+        if (out != nullptr)
+            out->assign(reinterpret_cast<const char*>(Data.data() + Pos), n);
         Pos += n;
-        return s;
+        return;
     }
     // Names travel to the device as single bytes: each character must have one.
-    std::string s;
-    s.reserve(n);
+    if (out != nullptr)
+        out->reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const unsigned c = Data[Pos + 2 * i] | (static_cast<unsigned>(Data[Pos + 2 * i + 1]) << 8);
         if (c > 0xFF) {
@@ -93,10 +106,12 @@ std::string ArchiveReader::ReadString() {
             std::snprintf(code, sizeof code, "U+%04X", c);
             Fail("the name at byte " + std::to_string(start) + " holds the character " + code +
                  ", which has no single-byte form for the device");
-            return {};
+            if (out != nullptr)
+                out->clear();
+            return;
         }
-        s.push_back(static_cast<char>(c));
+        if (out != nullptr)
+            out->push_back(static_cast<char>(c));
     }
     Pos += 2 * static_cast<std::size_t>(n);
-    return s;
 }
