@@ -4,8 +4,12 @@
 #include <cstring>
 
 std::string CAudio_Channel::Name() const {
+    return std::string(NameView());
+}
+
+std::string_view CAudio_Channel::NameView() const {
     const auto end = std::find(NameBytes.begin(), NameBytes.end(), '\0');
-    return std::string(NameBytes.begin(), end);
+    return {NameBytes.data(), static_cast<std::size_t>(end - NameBytes.begin())};
 }
 
 void CAudio_Channel::StoreName(const std::string& text) {

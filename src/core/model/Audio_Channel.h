@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "EQ.h"
 #include "Geometry.h"
@@ -63,6 +64,7 @@ protected:
     CAudio_Channel() = default;
     void CopyCommon(const CAudio_Channel& src); // polarity, delay, gain, filter set
     void StoreName(const std::string& text);    // no change mark
+    std::string_view NameView() const;          // Name() without a copy
 
     std::array<char, NameLength> NameBytes{};
     std::uint8_t NameGroupCode = 9;

@@ -75,16 +75,55 @@ void CAudio_Data::Write(ArchiveWriter& ar, const ImageStored& s) {
         CAudio_OutData::Write(ar, out);
 }
 
-ImageStored CAudio_Data::Read(ArchiveReader& ar) {
-    ImageStored s;
+void CAudio_Data::Write(ArchiveWriter& ar) const {
+    ar.WriteI32(Tag);
+    ar.WriteString(Name);
+    for (const CAudio_InData& in : Inputs)
+        in.Write(ar);
+    for (const CAudio_OutData& out : Outputs)
+        out.Write(ar);
+}
+
+void CAudio_Data::Read(ArchiveReader& ar, ImageStored& s) {
     s.ImageTag = ar.ReadI32();
-    s.ProgramName = ar.ReadString();
+    ar.ReadString(s.ProgramName);
     // A reader that failed yields only zeros: the rest is not read.
     for (InStored& in : s.Inputs)
         if (ar.Ok())
-            in = CAudio_InData::Read(ar);
+            CAudio_InData::Read(ar, in);
     for (OutStored& out : s.Outputs)
         if (ar.Ok())
-            out = CAudio_OutData::Read(ar);
-    return s;
+            CAudio_OutData::Read(ar, out);
+}
+
+namespace {
+// The texts checked as Read checks them, each record's fixed part passed in
+// one step; false as soon as a fixed part is not all there.
+bool PassWhole(ArchiveReader& ar) {
+    if (!ar.TrySkip(4)) // the image tag
+        return false;
+    ar.SkipString();
+    for (int i = 0; i < CAudio_Data::InputCount(); ++i) {
+        ar.SkipString();
+        if (!ar.TrySkip(CAudio_InData::FixedBytes))
+            return false;
+    }
+    for (int i = 0; i < CAudio_Data::OutputCount(); ++i) {
+        ar.SkipString();
+        if (!ar.TrySkip(CAudio_OutData::FixedBytes))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void CAudio_Data::Skip(ArchiveReader& ar) {
+    const ArchiveReader start = ar;
+    if (PassWhole(ar))
+        return;
+    // Something is short or bad: read it item by item from the start, so
+    // that the message names the first item that is missing.
+    ar = start;
+    ImageStored scratch;
+    Read(ar, scratch);
 }

@@ -51,7 +51,15 @@ public:
     ImageStored Stored() const;
     void AssignStored(const ImageStored& s); // no change marks; codes brought into range
     static void Write(ArchiveWriter& ar, const ImageStored& s);
-    static ImageStored Read(ArchiveReader& ar);
+    void Write(ArchiveWriter& ar) const; // the same bytes as Write(ar, Stored())
+    // In place, so that a caller reading many images keeps one set of room;
+    // a reader that fails part way leaves `s` half read, for the caller to
+    // drop. After a failure nothing more is read.
+    static void Read(ArchiveReader& ar, ImageStored& s);
+    // Passes one image with the outcome of Read (position, or the same
+    // error), keeping nothing: a caller that must change nothing unless all
+    // of a file is good checks it this way first.
+    static void Skip(ArchiveReader& ar);
 
 private:
     GRect PlotArea;

@@ -45,7 +45,7 @@ void CAudio_InData::CopyAll(const CAudio_InData& src) {
 
 InStored CAudio_InData::Stored() const {
     InStored s;
-    s.Name = Name();
+    s.Name = NameView();
     s.ReservedA = ReservedAValue;
     s.On = OnFlag;
     s.Polarity = Pol;
@@ -59,7 +59,8 @@ InStored CAudio_InData::Stored() const {
     s.GateThreshold = GateThresholdCode;
     s.GateAttack = GateAttackCode;
     s.GateRelease = GateReleaseCode;
-    s.Eq = Eq().Stored();
+    for (int k = 0; k < CEQ::FilterCount; ++k)
+        s.Eq[static_cast<std::size_t>(k)] = Eq().Filter(k).Fields();
     return s;
 }
 
@@ -79,27 +80,31 @@ void CAudio_InData::AssignStored(const InStored& s) {
     Eq().AssignStored(s.Eq);
 }
 
+namespace {
+std::uint8_t Byte(int v) {
+    return static_cast<std::uint8_t>(v);
+}
+} // namespace
+
 void CAudio_InData::Write(ArchiveWriter& ar, const InStored& s) {
     ar.WriteString(s.Name);
-    ar.WriteI32(s.ReservedA);
-    ar.WriteU8(static_cast<std::uint8_t>(s.On));
-    ar.WriteU8(static_cast<std::uint8_t>(s.Polarity));
-    ar.WriteI32(s.Delay);
-    ar.WriteI32(s.Gain);
-    ar.WriteU8(static_cast<std::uint8_t>(s.DeviceFlag));
-    ar.WriteI32(s.DeviceByte);
-    ar.WriteU8(static_cast<std::uint8_t>(s.BasicGroup));
-    ar.WriteI32(s.ReservedB);
-    ar.WriteU8(static_cast<std::uint8_t>(s.ChannelNumber));
-    ar.WriteU8(static_cast<std::uint8_t>(s.GateThreshold));
-    ar.WriteU8(static_cast<std::uint8_t>(s.GateAttack));
-    ar.WriteU8(static_cast<std::uint8_t>(s.GateRelease));
+    ar.WriteFixed(s.ReservedA, Byte(s.On), Byte(s.Polarity), s.Delay, s.Gain, Byte(s.DeviceFlag),
+                  s.DeviceByte, Byte(s.BasicGroup), s.ReservedB, Byte(s.ChannelNumber), Byte(s.GateThreshold),
+                  Byte(s.GateAttack), Byte(s.GateRelease));
     CEQ::Write(ar, s.Eq);
 }
 
-InStored CAudio_InData::Read(ArchiveReader& ar) {
-    InStored s;
-    s.Name = ar.ReadString().substr(0, NameLength);
+void CAudio_InData::Write(ArchiveWriter& ar) const {
+    ar.WriteString(NameView());
+    ar.WriteFixed(ReservedAValue, OnFlag, Pol, DelayCode, GainCode, DevFlag, DevByte, BasicGroupCode,
+                  ReservedBValue, ChannelNo, GateThresholdCode, GateAttackCode, GateReleaseCode);
+    Eq().Write(ar);
+}
+
+void CAudio_InData::Read(ArchiveReader& ar, InStored& s) {
+    ar.ReadString(s.Name);
+    if (s.Name.size() > NameLength)
+        s.Name.resize(NameLength);
     s.ReservedA = ar.ReadI32();
     s.On = ar.ReadU8();
     s.Polarity = ar.ReadU8();
@@ -113,6 +118,5 @@ InStored CAudio_InData::Read(ArchiveReader& ar) {
     s.GateThreshold = ar.ReadU8();
     s.GateAttack = ar.ReadU8();
     s.GateRelease = ar.ReadU8();
-    s.Eq = CEQ::Read(ar);
-    return s;
+    CEQ::Read(ar, s.Eq);
 }

@@ -49,7 +49,11 @@ public:
     // the record's own and stay as they are.
     void AssignStored(const InStored& s);
     static void Write(ArchiveWriter& ar, const InStored& s);
-    static InStored Read(ArchiveReader& ar);
+    void Write(ArchiveWriter& ar) const; // the same bytes as Write(ar, Stored())
+    // In place; a reader that fails part way leaves `s` half read.
+    static void Read(ArchiveReader& ar, InStored& s);
+    // What a record takes after its name.
+    static constexpr std::size_t FixedBytes = 5 * 4 + 8 * 1 + CEQ::StoredBytes;
 
 private:
     std::uint8_t DevFlag = 0;

@@ -49,7 +49,7 @@ void CAudio_OutData::CopyAll(const CAudio_OutData& src) {
 
 OutStored CAudio_OutData::Stored() const {
     OutStored s;
-    s.Name = Name();
+    s.Name = NameView();
     s.ReservedA = ReservedAValue;
     s.NameGroup = NameGroupCode;
     s.On = OnFlag;
@@ -64,7 +64,8 @@ OutStored CAudio_OutData::Stored() const {
     s.LimRelease = LimReleaseCode;
     s.DynamicsGroup = DynamicsGroupCode;
     s.ChannelNumber = ChannelNo;
-    s.Eq = Eq().Stored();
+    for (int k = 0; k < CEQ::FilterCount; ++k)
+        s.Eq[static_cast<std::size_t>(k)] = Eq().Filter(k).Fields();
     return s;
 }
 
@@ -83,28 +84,32 @@ void CAudio_OutData::AssignStored(const OutStored& s) {
     Eq().AssignStored(s.Eq);
 }
 
+namespace {
+std::uint8_t Byte(int v) {
+    return static_cast<std::uint8_t>(v);
+}
+} // namespace
+
 void CAudio_OutData::Write(ArchiveWriter& ar, const OutStored& s) {
     ar.WriteString(s.Name);
-    ar.WriteI32(s.ReservedA);
-    ar.WriteU8(static_cast<std::uint8_t>(s.NameGroup));
-    ar.WriteU8(static_cast<std::uint8_t>(s.On));
-    ar.WriteI32(s.Gain);
-    ar.WriteU8(static_cast<std::uint8_t>(s.Polarity));
-    ar.WriteU8(static_cast<std::uint8_t>(s.Source));
-    ar.WriteI32(s.Delay);
-    ar.WriteU8(static_cast<std::uint8_t>(s.BasicGroup));
-    ar.WriteI32(s.ReservedB);
-    ar.WriteI32(s.LimThreshold);
-    ar.WriteU8(static_cast<std::uint8_t>(s.LimAttack));
-    ar.WriteU8(static_cast<std::uint8_t>(s.LimRelease));
-    ar.WriteU8(static_cast<std::uint8_t>(s.DynamicsGroup));
-    ar.WriteU8(static_cast<std::uint8_t>(s.ChannelNumber));
+    ar.WriteFixed(s.ReservedA, Byte(s.NameGroup), Byte(s.On), s.Gain, Byte(s.Polarity), Byte(s.Source),
+                  s.Delay, Byte(s.BasicGroup), s.ReservedB, s.LimThreshold, Byte(s.LimAttack),
+                  Byte(s.LimRelease), Byte(s.DynamicsGroup), Byte(s.ChannelNumber));
     CEQ::Write(ar, s.Eq);
 }
 
-OutStored CAudio_OutData::Read(ArchiveReader& ar) {
-    OutStored s;
-    s.Name = ar.ReadString().substr(0, NameLength);
+void CAudio_OutData::Write(ArchiveWriter& ar) const {
+    ar.WriteString(NameView());
+    ar.WriteFixed(ReservedAValue, NameGroupCode, OnFlag, GainCode, Pol, SourceCode, DelayCode, BasicGroupCode,
+                  ReservedBValue, LimThresholdCode, LimAttackCode, LimReleaseCode, DynamicsGroupCode,
+                  ChannelNo);
+    Eq().Write(ar);
+}
+
+void CAudio_OutData::Read(ArchiveReader& ar, OutStored& s) {
+    ar.ReadString(s.Name);
+    if (s.Name.size() > NameLength)
+        s.Name.resize(NameLength);
     s.ReservedA = ar.ReadI32();
     s.NameGroup = ar.ReadU8();
     s.On = ar.ReadU8();
@@ -119,6 +124,5 @@ OutStored CAudio_OutData::Read(ArchiveReader& ar) {
     s.LimRelease = ar.ReadU8();
     s.DynamicsGroup = ar.ReadU8();
     s.ChannelNumber = ar.ReadU8();
-    s.Eq = CEQ::Read(ar);
-    return s;
+    CEQ::Read(ar, s.Eq);
 }

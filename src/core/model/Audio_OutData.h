@@ -46,7 +46,11 @@ public:
     OutStored Stored() const;
     void AssignStored(const OutStored& s); // as for inputs
     static void Write(ArchiveWriter& ar, const OutStored& s);
-    static OutStored Read(ArchiveReader& ar);
+    void Write(ArchiveWriter& ar) const; // the same bytes as Write(ar, Stored())
+    // In place; a reader that fails part way leaves `s` half read.
+    static void Read(ArchiveReader& ar, OutStored& s);
+    // What a record takes after its name.
+    static constexpr std::size_t FixedBytes = 5 * 4 + 9 * 1 + CEQ::StoredBytes;
 
 private:
     std::uint8_t SourceCode = 0;

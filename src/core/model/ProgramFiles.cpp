@@ -123,59 +123,88 @@ std::vector<std::uint8_t> EncodeProgramSet(const ProgramSetStored& set) {
     return ar.Take();
 }
 
-FileResult DecodeProgram(std::span<const std::uint8_t> bytes, ImageStored& out) {
+std::vector<std::uint8_t> EncodeProgram(const CAudio_Data& image) {
+    ArchiveWriter ar(ProgramFileBytesHint);
+    image.Write(ar);
+    return ar.Take();
+}
+
+std::vector<std::uint8_t> EncodeProgramSet(const ProgramImages& programs) {
+    ArchiveWriter ar(ProgramCount * ProgramFileBytesHint);
+    for (const CAudio_Data& image : programs)
+        image.Write(ar);
+    return ar.Take();
+}
+
+namespace {
+// The first `count` images of the bytes, passed with every check of
+// reading; the reader is where they end or holds the first error.
+ArchiveReader Checked(std::span<const std::uint8_t> bytes, int count) {
+    ArchiveReader check(bytes);
+    for (int i = 0; i < count && check.Ok(); ++i)
+        CAudio_Data::Skip(check);
+    return check;
+}
+
+// Images read in place, each field once: the bytes are checked whole first,
+// so that a bad file changes nothing and a good one needs no copy.
+FileResult DecodeImages(std::span<const std::uint8_t> bytes, std::span<ImageStored> out, const char* what) {
+    const ArchiveReader check = Checked(bytes, static_cast<int>(out.size()));
+    if (!check.Ok())
+        return CheckRead(check, what);
     ArchiveReader ar(bytes);
-    ImageStored image = CAudio_Data::Read(ar);
-    FileResult r = CheckRead(ar, "program file");
-    if (r.Ok)
-        out = std::move(image);
-    return r;
+    for (ImageStored& image : out)
+        CAudio_Data::Read(ar, image);
+    return CheckRead(ar, what);
+}
+} // namespace
+
+FileResult DecodeProgram(std::span<const std::uint8_t> bytes, ImageStored& out) {
+    return DecodeImages(bytes, {&out, 1}, "program file");
 }
 
 FileResult DecodeProgramSet(std::span<const std::uint8_t> bytes, ProgramSetStored& out) {
-    ArchiveReader ar(bytes);
-    ProgramSetStored set;
-    for (ImageStored& image : set)
-        image = CAudio_Data::Read(ar);
-    FileResult r = CheckRead(ar, "program-set file");
-    if (r.Ok)
-        out = std::move(set);
-    return r;
+    return DecodeImages(bytes, out, "program-set file");
 }
 
 FileResult LoadProgram(std::span<const std::uint8_t> bytes, CAudio_Data& image) {
+    // Read once into room of its own, dropped when the bytes are bad.
     ImageStored stored;
-    FileResult r = DecodeProgram(bytes, stored);
+    ArchiveReader ar(bytes);
+    CAudio_Data::Read(ar, stored);
+    FileResult r = CheckRead(ar, "program file");
     if (r.Ok)
         image.AssignStored(stored);
     return r;
 }
 
 FileResult LoadProgramSet(std::span<const std::uint8_t> bytes, ProgramImages& programs) {
-    ProgramSetStored stored;
-    FileResult r = DecodeProgramSet(bytes, stored);
-    if (r.Ok)
-        for (int i = 0; i < ProgramCount; ++i)
-            programs[static_cast<std::size_t>(i)].AssignStored(stored[static_cast<std::size_t>(i)]);
-    return r;
+    const ArchiveReader check = Checked(bytes, ProgramCount);
+    if (!check.Ok())
+        return CheckRead(check, "program-set file");
+    // All six are good: each is read into the same room and assigned in turn.
+    ImageStored stored;
+    ArchiveReader ar(bytes);
+    for (CAudio_Data& image : programs) {
+        CAudio_Data::Read(ar, stored);
+        image.AssignStored(stored);
+    }
+    return CheckRead(ar, "program-set file");
 }
 
 FileResult DecodeEitherFile(std::span<const std::uint8_t> bytes, ProgramSetStored& out, bool& isSet) {
     // Tried as a set first: a program file's reading stops after one image
-    // and would take a set for a program with bytes left over.
-    ProgramSetStored set;
-    if (FileResult r = DecodeProgramSet(bytes, set); r.Ok) {
-        out = std::move(set);
+    // and would take a set for a program with bytes left over. A failed
+    // decode leaves `out` as it was.
+    if (FileResult r = DecodeProgramSet(bytes, out); r.Ok) {
         isSet = true;
         return r;
     }
-    ImageStored one;
-    FileResult r = DecodeProgram(bytes, one);
+    FileResult r = DecodeProgram(bytes, out[0]);
     if (!r.Ok) {
         r.Error = "neither a program file nor a program-set file: " + r.Error.substr(r.Error.find(": ") + 2);
         return r;
     }
-    out[0] = std::move(one);
     isSet = false;
     return r;
 }
@@ -286,8 +315,7 @@ FileResult LoadProgramFile(const std::string& path, CAudio_Data& image) {
 }
 
 FileResult SaveProgramFile(const std::string& path, const CAudio_Data& image) {
-    const auto bytes = EncodeProgram(image.Stored());
-    return WriteFileAtomically(path, bytes);
+    return WriteFileAtomically(path, EncodeProgram(image));
 }
 
 FileResult LoadProgramSetFile(const std::string& path, ProgramImages& programs) {
@@ -299,8 +327,5 @@ FileResult LoadProgramSetFile(const std::string& path, ProgramImages& programs) 
 }
 
 FileResult SaveProgramSetFile(const std::string& path, const ProgramImages& programs) {
-    ProgramSetStored stored;
-    for (int i = 0; i < ProgramCount; ++i)
-        stored[static_cast<std::size_t>(i)] = programs[static_cast<std::size_t>(i)].Stored();
-    return WriteFileAtomically(path, EncodeProgramSet(stored));
+    return WriteFileAtomically(path, EncodeProgramSet(programs));
 }

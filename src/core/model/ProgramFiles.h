@@ -32,10 +32,13 @@ inline constexpr std::size_t MaxProgramFileBytes = 64 * 1024;
 
 std::vector<std::uint8_t> EncodeProgram(const ImageStored& image);
 std::vector<std::uint8_t> EncodeProgramSet(const ProgramSetStored& set);
+// Straight from the images: the same bytes as encoding their Stored().
+std::vector<std::uint8_t> EncodeProgram(const CAudio_Data& image);
+std::vector<std::uint8_t> EncodeProgramSet(const ProgramImages& programs);
 // The input must begin with one image (or six): a short file, a text that
 // runs past the end or a name with no single-byte form is an error. Bytes
 // after the last record are not read (ExtraBytes counts them), as program
-// files have always been read.
+// files have always been read. A failed decode changes nothing in `out`.
 FileResult DecodeProgram(std::span<const std::uint8_t> bytes, ImageStored& out);
 FileResult DecodeProgramSet(std::span<const std::uint8_t> bytes, ProgramSetStored& out);
 // Decodes and assigns: the image (or the six) change only when the bytes are good.

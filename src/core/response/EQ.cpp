@@ -193,23 +193,27 @@ void CEQ::AssignStored(const StoredFilters& stored) {
         Filters[static_cast<std::size_t>(i)].AssignFields(Clamped(stored[static_cast<std::size_t>(i)], i));
 }
 
+namespace {
+void WriteFields(ArchiveWriter& ar, const FilterFields& f) {
+    ar.WriteFixed(f.Type, f.Freq, f.SentFreq, f.Gain, f.Bypass, f.Bandwidth, f.XoverType, f.Slope,
+                  f.BandIndex);
+}
+} // namespace
+
 void CEQ::Write(ArchiveWriter& ar, const StoredFilters& stored) {
-    for (const FilterFields& f : stored) {
-        ar.WriteI32(f.Type);
-        ar.WriteI32(f.Freq);
-        ar.WriteI32(f.SentFreq);
-        ar.WriteDouble(f.Gain);
-        ar.WriteI32(f.Bypass);
-        ar.WriteDouble(f.Bandwidth);
-        ar.WriteI32(f.XoverType);
-        ar.WriteI32(f.Slope);
-        ar.WriteI32(f.BandIndex);
-    }
+    for (const FilterFields& f : stored)
+        WriteFields(ar, f);
 }
 
-CEQ::StoredFilters CEQ::Read(ArchiveReader& ar) {
-    StoredFilters s;
-    for (FilterFields& f : s)
-        f = CFilter::ReadFields(ar);
-    return s;
+void CEQ::Write(ArchiveWriter& ar) const {
+    for (const CFilter& f : Filters)
+        WriteFields(ar, f.Fields());
+}
+
+void CEQ::Read(ArchiveReader& ar, StoredFilters& stored) {
+    // A filter at a time, with one check for its bytes, rather than a field
+    // at a time (CFilter::ReadFields): a set file holds 288 filters.
+    for (FilterFields& f : stored)
+        ar.ReadFixed(f.Type, f.Freq, f.SentFreq, f.Gain, f.Bypass, f.Bandwidth, f.XoverType, f.Slope,
+                     f.BandIndex);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstddef>
 
 #include "Filter.h"
 #include "HeapBox.h"
@@ -42,7 +43,14 @@ public:
     // values a program file cannot hold are brought into range first.
     void AssignStored(const StoredFilters& stored);
     static void Write(ArchiveWriter& ar, const StoredFilters& stored);
-    static StoredFilters Read(ArchiveReader& ar);
+    // This set's stored fields: the same bytes as Write(ar, Stored()).
+    void Write(ArchiveWriter& ar) const;
+    // Into `stored` in place; a reader that fails part way leaves it half
+    // read, for the caller to drop.
+    static void Read(ArchiveReader& ar, StoredFilters& stored);
+    // What the eight filters take in a file: seven 4-byte fields and two
+    // doubles each.
+    static constexpr std::size_t StoredBytes = FilterCount * (7 * 4 + 2 * 8);
 
     // Brings stored values into the ranges the device and the graph accept;
     // the slot fixes the type of the crossover filters and every band index.
