@@ -9,7 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    ProgramSetStored files;
+    // Room kept between inputs: a good decode sets every field it reports.
+    static ProgramSetStored files;
+    static ProgramSetStored again;
     bool isSet = false;
     const FileResult r = DecodeEitherFile(bytes, files, isSet);
     if (!r.Ok) {
@@ -22,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto written = isSet ? EncodeProgramSet(files) : EncodeProgram(files[0]);
     if (written.size() + r.ExtraBytes > size + 2 * written.size())
         std::abort();
-    ProgramSetStored again;
     bool againSet = false;
     const FileResult back = DecodeEitherFile(written, again, againSet);
     if (!back.Ok || back.ExtraBytes != 0 || againSet != isSet)

@@ -24,30 +24,33 @@ ImageStored StartImage() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The image as the last loaded input left it (the start image at first),
-    // and its stored fields: a refused input must leave it as it was, so
-    // nothing has to be put back between inputs.
+    // and its bytes as a file: a refused input must leave it as it was, so
+    // nothing has to be put back between inputs. The bytes stand for every
+    // stored field, each written at its full width, doubles to the bit.
     static CAudio_Data image = [] {
         CAudio_Data i;
         i.AssignStored(StartImage());
         return i;
     }();
-    static ImageStored held = image.Stored();
+    static std::vector<std::uint8_t> held = EncodeProgram(image);
+    // Room for reading back, kept between inputs: a good decode sets every field.
+    static ImageStored again;
 
     const FileResult r = LoadProgram({data, size}, image);
     if (!r.Ok) {
         if (r.Error.empty())
             FuzzFail("refused without a reason");
-        if (!(image.Stored() == held))
+        if (EncodeProgram(image) != held)
             FuzzFail("a refused file changed the image");
         return 0;
     }
-    held = image.Stored();
-    const std::vector<std::uint8_t> written = EncodeProgram(held);
-    ImageStored again;
-    const FileResult back = DecodeProgram(written, again);
+    held = EncodeProgram(image);
+    const FileResult back = DecodeProgram(held, again);
     if (!back.Ok)
         FuzzFail("a written image does not load", back.Error);
-    if (EncodeProgram(again) != written)
+    if (back.ExtraBytes != 0)
+        FuzzFail("a written image loads with bytes left over");
+    if (EncodeProgram(again) != held)
         FuzzFail("a written image loads with other fields");
     return 0;
 }

@@ -9,13 +9,6 @@
 #include "ProgramFiles.h"
 
 namespace {
-ProgramSetStored StoredOf(const ProgramImages& programs) {
-    ProgramSetStored s;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = programs[i].Stored();
-    return s;
-}
-
 ProgramSetStored StartSet() {
     ProgramSetStored s;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -24,39 +17,42 @@ ProgramSetStored StartSet() {
     }
     return s;
 }
-
-void Assign(ProgramImages& programs, const ProgramSetStored& set) {
-    for (std::size_t i = 0; i < set.size(); ++i)
-        programs[i].AssignStored(set[i]);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The programs as the last loaded input left them (the start set at
-    // first), and their stored fields: a refused input must leave them as
-    // they were, so nothing has to be put back between inputs.
+    // first), and their bytes as a file: a refused input must leave them as
+    // they were, so nothing has to be put back between inputs. The bytes
+    // stand for every stored field: each is written at its full width (the
+    // one-byte fields are one-byte codes in the images, texts carry their
+    // lengths), so two sets write the same bytes only if every field is the
+    // same, doubles to the bit.
     static ProgramImages programs = [] {
         ProgramImages p;
-        Assign(p, StartSet());
+        const ProgramSetStored start = StartSet();
+        for (std::size_t i = 0; i < p.size(); ++i)
+            p[i].AssignStored(start[i]);
         return p;
     }();
-    static ProgramSetStored held = StoredOf(programs);
+    static std::vector<std::uint8_t> held = EncodeProgramSet(programs);
+    // Room for reading back, kept between inputs: a good decode sets every field.
+    static ProgramSetStored again;
 
     const FileResult r = LoadProgramSet({data, size}, programs);
     if (!r.Ok) {
         if (r.Error.empty())
             FuzzFail("refused without a reason");
-        if (!(StoredOf(programs) == held))
+        if (EncodeProgramSet(programs) != held)
             FuzzFail("a refused file changed the programs");
         return 0;
     }
-    held = StoredOf(programs);
-    const std::vector<std::uint8_t> written = EncodeProgramSet(held);
-    ProgramSetStored again;
-    const FileResult back = DecodeProgramSet(written, again);
+    held = EncodeProgramSet(programs);
+    const FileResult back = DecodeProgramSet(held, again);
     if (!back.Ok)
         FuzzFail("a written set does not load", back.Error);
-    if (EncodeProgramSet(again) != written)
+    if (back.ExtraBytes != 0)
+        FuzzFail("a written set loads with bytes left over");
+    if (EncodeProgramSet(again) != held)
         FuzzFail("a written set loads with other fields");
     return 0;
 }
