@@ -119,9 +119,12 @@ const std::array<double, GridPoints>& FreqGrid() {
 }
 
 int FreqToX(double freq, int width) {
-    if (freq <= 0)
+    const int perDecade = width / 3;
+    // With no pixel a decade every frequency is at 0: images that are never
+    // drawn place their handles on every load, without a logarithm each.
+    if (freq <= 0 || perDecade == 0)
         return 0;
-    return TruncToInt(std::log10(freq / 20) * (width / 3));
+    return TruncToInt(std::log10(freq / 20) * perDecade);
 }
 
 double YToDb(int y, int height) {

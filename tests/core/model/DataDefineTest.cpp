@@ -67,6 +67,13 @@ TEST(DataDefineGraph, FrequencyAxisEndsAtTwentyAndTwentyThousand) {
     EXPECT_EQ(XToFreq(20, 300), 31);
 }
 
+TEST(DataDefineGraph, AGraphWithNoPixelADecadePutsEveryFrequencyAtZero) {
+    for (int width : {0, 2})
+        for (double freq : {20.0, 1000.0, 20000.0, 1e300, 1e-320})
+            EXPECT_EQ(FreqToX(freq, width), 0) << width << " " << freq;
+    EXPECT_EQ(FreqToX(20000, 3), 3);
+}
+
 TEST(DataDefineGraph, LevelAxis) {
     struct Case {
         double Db;
