@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,11 @@ public:
     ArchiveWriter() = default;
     // Room for this many bytes up front (a program file is about 2.3 KB).
     explicit ArchiveWriter(std::size_t expected) : Data(expected) {}
+    // The same in the storage of `room`, whose bytes are dropped: a caller
+    // that writes again and again keeps one buffer (Take gives it back).
+    ArchiveWriter(std::vector<std::uint8_t>&& room, std::size_t expected) : Data(std::move(room)) {
+        Data.resize(std::max(expected, Data.capacity()));
+    }
 
     void WriteU8(std::uint8_t v) { WriteFixed(v); }
     void WriteI32(std::int32_t v) { WriteFixed(v); }

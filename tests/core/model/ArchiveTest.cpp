@@ -130,6 +130,17 @@ TEST(ArchiveTest, ATextReadInPlaceOrPassedEndsAsAReadOne) {
     }
 }
 
+TEST(ArchiveTest, AWriterGivenABufferWritesInItsStorageFromTheStart) {
+    std::vector<std::uint8_t> room(100, 0xEE);
+    const std::uint8_t* storage = room.data();
+    ArchiveWriter w(std::move(room), 16);
+    w.WriteString("ab");
+    w.WriteI32(5);
+    const std::vector<std::uint8_t> out = w.Take();
+    EXPECT_EQ(out, Text({2, 'a', 'b', 5, 0, 0, 0}));
+    EXPECT_EQ(out.data(), storage);
+}
+
 TEST(ArchiveTest, TrySkipPassesOnlyBytesThatAreThereAndSetsNoError) {
     const std::vector<std::uint8_t> bytes = Text({1, 2, 3});
     ArchiveReader r(bytes);
