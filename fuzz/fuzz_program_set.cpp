@@ -9,6 +9,22 @@
 #include "ProgramFiles.h"
 
 namespace {
+// Six images as a file writes them, into room kept between inputs: the same
+// bytes as EncodeProgramSet, without a buffer made and freed each time.
+void Write(const ProgramImages& programs, std::vector<std::uint8_t>& bytes) {
+    ArchiveWriter ar(std::move(bytes), MaxProgramFileBytes / 4);
+    for (const CAudio_Data& image : programs)
+        image.Write(ar);
+    bytes = ar.Take();
+}
+
+void Write(const ProgramSetStored& set, std::vector<std::uint8_t>& bytes) {
+    ArchiveWriter ar(std::move(bytes), MaxProgramFileBytes / 4);
+    for (const ImageStored& image : set)
+        CAudio_Data::Write(ar, image);
+    bytes = ar.Take();
+}
+
 ProgramSetStored StartSet() {
     ProgramSetStored s;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -35,24 +51,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return p;
     }();
     static std::vector<std::uint8_t> held = EncodeProgramSet(programs);
-    // Room for reading back, kept between inputs: a good decode sets every field.
+    // Room for reading back and writing again, kept between inputs: a good
+    // decode sets every field.
     static ProgramSetStored again;
+    static std::vector<std::uint8_t> bytes;
 
     const FileResult r = LoadProgramSet({data, size}, programs);
     if (!r.Ok) {
         if (r.Error.empty())
             FuzzFail("refused without a reason");
-        if (EncodeProgramSet(programs) != held)
+        Write(programs, bytes);
+        if (bytes != held)
             FuzzFail("a refused file changed the programs");
         return 0;
     }
-    held = EncodeProgramSet(programs);
+    Write(programs, held);
     const FileResult back = DecodeProgramSet(held, again);
     if (!back.Ok)
         FuzzFail("a written set does not load", back.Error);
     if (back.ExtraBytes != 0)
         FuzzFail("a written set loads with bytes left over");
-    if (EncodeProgramSet(again) != held)
+    Write(again, bytes);
+    if (bytes != held)
         FuzzFail("a written set loads with other fields");
     return 0;
 }
