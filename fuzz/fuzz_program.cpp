@@ -9,6 +9,20 @@
 #include "ProgramFiles.h"
 
 namespace {
+// An image as a file writes it, into room kept between inputs: the same
+// bytes as EncodeProgram, without a buffer made and freed each time.
+void Write(const CAudio_Data& image, std::vector<std::uint8_t>& bytes) {
+    ArchiveWriter ar(std::move(bytes), MaxProgramFileBytes / 16);
+    image.Write(ar);
+    bytes = ar.Take();
+}
+
+void Write(const ImageStored& image, std::vector<std::uint8_t>& bytes) {
+    ArchiveWriter ar(std::move(bytes), MaxProgramFileBytes / 16);
+    CAudio_Data::Write(ar, image);
+    bytes = ar.Take();
+}
+
 // A start image that differs from a fresh one, so that a refused load that
 // wrote anything would show.
 ImageStored StartImage() {
@@ -33,24 +47,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return i;
     }();
     static std::vector<std::uint8_t> held = EncodeProgram(image);
-    // Room for reading back, kept between inputs: a good decode sets every field.
+    // Room for reading back and writing again, kept between inputs: a good
+    // decode sets every field.
     static ImageStored again;
+    static std::vector<std::uint8_t> bytes;
 
     const FileResult r = LoadProgram({data, size}, image);
     if (!r.Ok) {
         if (r.Error.empty())
             FuzzFail("refused without a reason");
-        if (EncodeProgram(image) != held)
+        Write(image, bytes);
+        if (bytes != held)
             FuzzFail("a refused file changed the image");
         return 0;
     }
-    held = EncodeProgram(image);
+    Write(image, held);
     const FileResult back = DecodeProgram(held, again);
     if (!back.Ok)
         FuzzFail("a written image does not load", back.Error);
     if (back.ExtraBytes != 0)
         FuzzFail("a written image loads with bytes left over");
-    if (EncodeProgram(again) != held)
+    Write(again, bytes);
+    if (bytes != held)
         FuzzFail("a written image loads with other fields");
     return 0;
 }
