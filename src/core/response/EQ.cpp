@@ -212,7 +212,7 @@ void CEQ::Write(ArchiveWriter& ar) const {
 
 void CEQ::Read(ArchiveReader& ar, StoredFilters& stored) {
     // A filter at a time, with one check for its bytes, rather than a field
-    // at a time (CFilter::ReadFields): a set file holds 288 filters.
+    // at a time: a set file holds 288 filters.
     for (FilterFields& f : stored)
         ar.ReadFixed(f.Type, f.Freq, f.SentFreq, f.Gain, f.Bypass, f.Bandwidth, f.XoverType, f.Slope,
                      f.BandIndex);

@@ -153,20 +153,6 @@ void CFilter::AssignFields(const FilterFields& fields) {
     Recompute();
 }
 
-FilterFields CFilter::ReadFields(ArchiveReader& ar) {
-    FilterFields f;
-    f.Type = ar.ReadI32();
-    f.Freq = ar.ReadI32();
-    f.SentFreq = ar.ReadI32();
-    f.Gain = ar.ReadDouble();
-    f.Bypass = ar.ReadI32();
-    f.Bandwidth = ar.ReadDouble();
-    f.XoverType = ar.ReadI32();
-    f.Slope = ar.ReadI32();
-    f.BandIndex = ar.ReadI32();
-    return f;
-}
-
 // Handle placement, in plot pixels first and client pixels at the end.
 
 void CFilter::PlaceEqHandles() {
@@ -193,7 +179,9 @@ void CFilter::PlaceEqHandles() {
 void CFilter::PlaceBandwidthHandles() {
     const GPoint c = Main.Centre();
     const int cy = F.Gain >= 0 ? c.Y + 10 : c.Y - 10;
-    const double span = std::pow(2.0, F.Bandwidth);
+    // Without a pixel a decade every frequency is at 0 (images that are
+    // never drawn), so the edges need no power of two.
+    const double span = PlotArea.Width() / 3 > 0 ? std::pow(2.0, F.Bandwidth) : 1.0;
     const int xu = FreqToX(F.Freq * span, PlotArea.Width()) + PlotArea.Left;
     const int xl = FreqToX(F.Freq / span, PlotArea.Width()) + PlotArea.Left;
     Upper = {xu - 4, cy - 4, xu + 4, cy + 4};

@@ -75,8 +75,6 @@ public:
     void AssignFields(const FilterFields& fields);
     void Recompute();
 
-    static FilterFields ReadFields(ArchiveReader& ar);
-
     // Graph handles, in client pixels of the plot the graph rect gave.
     const GRect& MainHandle() const { return Main; }
     const GRect& LowerBwHandle() const { return Lower; }
