@@ -43,19 +43,30 @@ FrameBytes MakeFrame(std::uint8_t type, std::uint8_t a, std::uint8_t b, std::spa
                      int length) {
     if (length != ShortFrameLength && length != LongFrameLength)
         return {};
-    const auto n = static_cast<std::size_t>(length);
-    FrameBytes f(n, 0);
+    FrameBytes f(static_cast<std::size_t>(length));
+    WriteFrame(type, a, b, payload, f);
+    return f;
+}
+
+bool WriteFrame(std::uint8_t type, std::uint8_t a, std::uint8_t b, std::span<const std::uint8_t> payload,
+                std::span<std::uint8_t> f) {
+    const std::size_t n = f.size();
+    if (n != ShortFrameLength && n != LongFrameLength)
+        return false;
     f[0] = f[1] = f[2] = SyncByte;
     f[3] = type;
     f[4] = a;
     f[5] = b;
     const std::size_t room = n - PayloadOffset - 4;
-    std::copy_n(payload.begin(), std::min(payload.size(), room), f.begin() + PayloadOffset);
+    const std::size_t used = std::min(payload.size(), room);
+    std::copy_n(payload.begin(), used, f.begin() + PayloadOffset);
+    std::fill(f.begin() + static_cast<std::ptrdiff_t>(PayloadOffset + used),
+              f.begin() + static_cast<std::ptrdiff_t>(PayloadOffset + room), std::uint8_t{0});
     f[n - 4] = a;
     f[n - 3] = b;
     f[n - 2] = CheckByte(f);
     f[n - 1] = EndMarker;
-    return f;
+    return true;
 }
 
 void WriteName(std::string_view text, std::span<std::uint8_t, NameTextLength> out) {

@@ -51,6 +51,10 @@ std::uint8_t CheckByte(std::span<const std::uint8_t> frame);
 // length gives an empty frame.
 FrameBytes MakeFrame(std::uint8_t type, std::uint8_t a, std::uint8_t b, std::span<const std::uint8_t> payload,
                      int length);
+// The same frame written over `out`, whose size is the frame's length; false,
+// with nothing written, for any other size.
+bool WriteFrame(std::uint8_t type, std::uint8_t a, std::uint8_t b, std::span<const std::uint8_t> payload,
+                std::span<std::uint8_t> out);
 
 // Names travel as exactly 8 bytes: cut to 8, padded with spaces.
 void WriteName(std::string_view text, std::span<std::uint8_t, NameTextLength> out);

@@ -251,4 +251,18 @@ INSTANTIATE_TEST_SUITE_P(Names, ReceivedName,
                                          ReadNameCase{"20 20 20 20 20 20 20 20", ""},
                                          ReadNameCase{"53 55 42 20 20 20 20 7E", "SUB    ~"}));
 
+// A frame written over bytes that were used before: a short payload leaves
+// zeros, never old bytes, and a size that is no frame length writes nothing.
+TEST(WriteFrame, OverUsedBytesGivesTheBuiltFrame) {
+    const FrameBytes payload = Hex("01 02 03");
+    for (const int length : {ShortFrameLength, LongFrameLength}) {
+        FrameBytes used(static_cast<std::size_t>(length), 0xEE);
+        ASSERT_TRUE(WriteFrame(TypeParameter, 2, 8, payload, used));
+        EXPECT_EQ(ToHex(used), ToHex(MakeFrame(TypeParameter, 2, 8, payload, length))) << length;
+    }
+    FrameBytes odd(20, 0xEE);
+    EXPECT_FALSE(WriteFrame(TypeParameter, 2, 8, payload, odd));
+    EXPECT_EQ(odd, FrameBytes(20, 0xEE));
+}
+
 } // namespace
