@@ -48,13 +48,17 @@ void CAudio_Data::CopyChannelsFrom(const CAudio_Data& src) {
 
 ImageStored CAudio_Data::Stored() const {
     ImageStored s;
+    StoreInto(s);
+    return s;
+}
+
+void CAudio_Data::StoreInto(ImageStored& s) const {
     s.ImageTag = Tag;
     s.ProgramName = Name;
     for (int i = 0; i < InputCount(); ++i)
-        s.Inputs[static_cast<std::size_t>(i)] = Inputs[i].Stored();
+        Inputs[i].StoreInto(s.Inputs[static_cast<std::size_t>(i)]);
     for (int i = 0; i < OutputCount(); ++i)
-        s.Outputs[static_cast<std::size_t>(i)] = Outputs[i].Stored();
-    return s;
+        Outputs[i].StoreInto(s.Outputs[static_cast<std::size_t>(i)]);
 }
 
 void CAudio_Data::AssignStored(const ImageStored& s) {

@@ -49,6 +49,7 @@ public:
     void CopyChannelsFrom(const CAudio_Data& src); // the program name stays
 
     ImageStored Stored() const;
+    void StoreInto(ImageStored& s) const;    // the same, into fields that may keep their memory
     void AssignStored(const ImageStored& s); // no change marks; codes brought into range
     static void Write(ArchiveWriter& ar, const ImageStored& s);
     void Write(ArchiveWriter& ar) const; // the same bytes as Write(ar, Stored())

@@ -45,6 +45,11 @@ void CAudio_InData::CopyAll(const CAudio_InData& src) {
 
 InStored CAudio_InData::Stored() const {
     InStored s;
+    StoreInto(s);
+    return s;
+}
+
+void CAudio_InData::StoreInto(InStored& s) const {
     s.Name = NameView();
     s.ReservedA = ReservedAValue;
     s.On = OnFlag;
@@ -61,7 +66,6 @@ InStored CAudio_InData::Stored() const {
     s.GateRelease = GateReleaseCode;
     for (int k = 0; k < CEQ::FilterCount; ++k)
         s.Eq[static_cast<std::size_t>(k)] = Eq().Filter(k).Fields();
-    return s;
 }
 
 void CAudio_InData::AssignStored(const InStored& s) {

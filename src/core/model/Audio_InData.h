@@ -44,6 +44,7 @@ public:
     void CopySettings(const CAudio_InData& src); // processing settings only
 
     InStored Stored() const;
+    void StoreInto(InStored& s) const; // the same, into fields that may keep their memory
     // Replaces the stored fields without change marks. Codes a file cannot
     // hold are brought into range; the channel number and group codes are
     // the record's own and stay as they are.

@@ -49,6 +49,11 @@ void CAudio_OutData::CopyAll(const CAudio_OutData& src) {
 
 OutStored CAudio_OutData::Stored() const {
     OutStored s;
+    StoreInto(s);
+    return s;
+}
+
+void CAudio_OutData::StoreInto(OutStored& s) const {
     s.Name = NameView();
     s.ReservedA = ReservedAValue;
     s.NameGroup = NameGroupCode;
@@ -66,7 +71,6 @@ OutStored CAudio_OutData::Stored() const {
     s.ChannelNumber = ChannelNo;
     for (int k = 0; k < CEQ::FilterCount; ++k)
         s.Eq[static_cast<std::size_t>(k)] = Eq().Filter(k).Fields();
-    return s;
 }
 
 void CAudio_OutData::AssignStored(const OutStored& s) {

@@ -44,6 +44,7 @@ public:
     void CopySettings(const CAudio_OutData& src);
 
     OutStored Stored() const;
+    void StoreInto(OutStored& s) const;    // the same, into fields that may keep their memory
     void AssignStored(const OutStored& s); // as for inputs
     static void Write(ArchiveWriter& ar, const OutStored& s);
     void Write(ArchiveWriter& ar) const; // the same bytes as Write(ar, Stored())
