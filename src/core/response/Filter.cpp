@@ -108,8 +108,10 @@ void CFilter::SetBand(int hz, int gainCode, int bandwidthCode, int slope, int ty
     F.Bandwidth = BandwidthOctaves(bandwidthCode);
     F.Slope = slope;
     // Each of the four setters recomputes with the type as it was; only the
-    // last of those counts. SetType then places every handle and marks.
-    Recompute();
+    // last of those counts, and only when the new type has no design of its
+    // own to replace it. SetType then places every handle and marks.
+    if (!HasDesign(type))
+        Recompute();
     SetType(type);
 }
 
