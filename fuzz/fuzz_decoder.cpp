@@ -25,19 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // Header: queue kinds, last channel and piece sizes; the rest is the stream.
     static constexpr int Kinds[] = {0x52, 0x53, 0x57, 0x52};
-    std::vector<int> headKinds;
+    // Kept between inputs with their memory (see fuzz_frames).
+    static std::vector<int> headKinds;
+    static std::vector<std::size_t> pieces;
+    static Outcome whole;
+    static Outcome split;
+    headKinds.clear();
     for (int i = 0; i < 4; ++i)
         headKinds.push_back(Kinds[(data[0] >> (2 * i)) & 3]);
     if (data[1] & 0x80)
         headKinds.resize(data[1] & 3); // a shorter queue, possibly empty
     const int lastChannel = data[1] % 7;
-    std::vector<std::size_t> pieces;
+    pieces.clear();
     for (std::size_t i = 2; i < HeaderSize; ++i)
         pieces.push_back(data[i] == 0xFF ? 700 : std::size_t{data[i]} + 1); // 700 crosses the ring size
     const std::span<const std::uint8_t> stream(data + HeaderSize, size - HeaderSize);
 
-    const Outcome whole = DecodeInPieces(stream, {}, headKinds, lastChannel);
-    const Outcome split = DecodeInPieces(stream, pieces, headKinds, lastChannel);
+    DecodeInPieces(stream, {}, headKinds, lastChannel, whole);
+    DecodeInPieces(stream, pieces, headKinds, lastChannel, split);
     if (!whole.Violation.empty())
         Fail("code out of range", whole.Violation);
     if (!(whole == split))

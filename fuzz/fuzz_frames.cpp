@@ -43,16 +43,23 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Kept between inputs with their memory: allocating them anew for each
+    // input costs more than the decoding.
+    static std::vector<std::size_t> pieces;
+    static std::vector<std::uint8_t> stream;
+    static std::vector<int> headKinds;
+    static Outcome whole;
+    static Outcome split;
+
     Reader in(data, size);
     const int lastChannel = in.Next() % 7;
-    std::vector<std::size_t> pieces;
+    pieces.clear();
     for (int i = 0; i < 4; ++i)
         pieces.push_back(std::size_t{in.Next()} + 1);
 
     // Per frame: selector (type, channel class, noise), B, then the payload.
-    std::vector<std::uint8_t> stream;
-    stream.reserve(size * 2);
-    std::vector<int> headKinds;
+    stream.clear();
+    headKinds.clear();
     int frames = 0;
     while (!in.Empty() && frames < 64) {
         const std::uint8_t sel = in.Next();
@@ -67,14 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int i = 0; i < n; ++i)
                 stream.push_back(static_cast<std::uint8_t>(in.Next() % 0xFF));
         }
-        const FrameBytes f = MakeFrame(type, a, b, payload, ReplyLength(type));
-        stream.insert(stream.end(), f.begin(), f.end());
+        const std::size_t at = stream.size();
+        stream.resize(at + static_cast<std::size_t>(ReplyLength(type)));
+        WriteFrame(type, a, b, payload, std::span(stream).subspan(at));
         headKinds.push_back(type == TypeUpload ? 0x57 : type == TypeRecall ? 0x53 : 0x52);
         ++frames;
     }
 
-    const Outcome whole = DecodeInPieces(stream, {}, headKinds, lastChannel);
-    const Outcome split = DecodeInPieces(stream, pieces, headKinds, lastChannel);
+    DecodeInPieces(stream, {}, headKinds, lastChannel, whole);
+    DecodeInPieces(stream, pieces, headKinds, lastChannel, split);
     if (!whole.Violation.empty())
         Fail("code out of range", whole.Violation);
     if (whole.Replies != frames)

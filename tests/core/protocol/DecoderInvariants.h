@@ -16,12 +16,15 @@
 namespace decoder_invariants {
 
 // The head kinds of a queue that loses its head whenever a reply answers it.
+// The calls it receives are written to a list that the caller owns, so that
+// a fuzz target can keep one list, and its memory, for every input.
 class QueueModel : public ReplySink {
 public:
-    explicit QueueModel(std::vector<int> kinds) : Kinds(std::move(kinds)) { Calls.reserve(64); }
+    QueueModel(std::span<const int> kinds, std::vector<int>& calls) : Kinds(kinds), Calls(calls) {
+        Calls.clear();
+    }
 
     enum Call : int { Answer = 1000, Done, Names, Status, Recalled = 2000, Uploaded = 3000, Program = 4000 };
-    std::vector<int> Calls;
     int Frames = 0; // replies decoded: every one ends in FrameDone, except an ack that an upload ignores
 
     int HeadKind() const override {
@@ -48,7 +51,8 @@ public:
     int DecodedReplies() const { return Frames + IgnoredAcks; }
 
 private:
-    std::vector<int> Kinds;
+    std::span<const int> Kinds;
+    std::vector<int>& Calls;
     std::size_t Head = 0; // the kinds before it have been answered
     mutable int IgnoredAcks = 0;
 };
@@ -136,10 +140,11 @@ inline std::string Violation(const CReplyDecoder& decoder, const ImageStored& s)
 }
 
 // Feeds the stream in pieces of the given sizes, cycling; a size of 0 or an
-// empty list feeds the rest at once.
-inline Outcome DecodeInPieces(std::span<const std::uint8_t> stream, const std::vector<std::size_t>& pieces,
-                              const std::vector<int>& headKinds, int lastChannel) {
-    QueueModel queue(headKinds);
+// empty list feeds the rest at once. The outcome goes into `out`, whose
+// buffers are reused.
+inline void DecodeInPieces(std::span<const std::uint8_t> stream, const std::vector<std::size_t>& pieces,
+                           const std::vector<int>& headKinds, int lastChannel, Outcome& out) {
+    QueueModel queue(headKinds, out.Calls);
     CReplyDecoder decoder(&queue);
     decoder.SetLastChannel(lastChannel);
     std::size_t next = 0;
@@ -150,11 +155,18 @@ inline Outcome DecodeInPieces(std::span<const std::uint8_t> stream, const std::v
         decoder.ReceiveBytes(stream.first(n));
         stream = stream.subspan(n);
     }
-    Outcome o{std::move(queue.Calls), decoder.ReceiveImage().Stored(), decoder.StatusValues(), {}, 0, {}};
+    decoder.ReceiveImage().StoreInto(out.Image);
+    out.Status = decoder.StatusValues();
     for (int i = 0; i < CReplyDecoder::NameTableSize; ++i)
-        o.Names[static_cast<std::size_t>(i)] = decoder.NameTable(i);
-    o.Replies = queue.DecodedReplies();
-    o.Violation = Violation(decoder, o.Image);
+        out.Names[static_cast<std::size_t>(i)] = decoder.NameTable(i);
+    out.Replies = queue.DecodedReplies();
+    out.Violation = Violation(decoder, out.Image);
+}
+
+inline Outcome DecodeInPieces(std::span<const std::uint8_t> stream, const std::vector<std::size_t>& pieces,
+                              const std::vector<int>& headKinds, int lastChannel) {
+    Outcome o;
+    DecodeInPieces(stream, pieces, headKinds, lastChannel, o);
     return o;
 }
 
