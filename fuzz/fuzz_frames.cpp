@@ -43,8 +43,8 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Kept between inputs with their memory: allocating them anew for each
-    // input costs more than the decoding.
+    // Kept between inputs with their memory: allocating them anew, and a
+    // vector for every frame, took a good share of each input's time.
     static std::vector<std::size_t> pieces;
     static std::vector<std::uint8_t> stream;
     static std::vector<int> headKinds;
