@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> stream(data + HeaderSize, size - HeaderSize);
 
     DecodeInPieces(stream, {}, headKinds, lastChannel, whole);
-    DecodeInPieces(stream, pieces, headKinds, lastChannel, split);
+    DecodeInPieces(stream, pieces, headKinds, lastChannel, split, Ranges::Skip);
     if (!whole.Violation.empty())
         Fail("code out of range", whole.Violation);
     if (!(whole == split))

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     DecodeInPieces(stream, {}, headKinds, lastChannel, whole);
-    DecodeInPieces(stream, pieces, headKinds, lastChannel, split);
+    DecodeInPieces(stream, pieces, headKinds, lastChannel, split, Ranges::Skip);
     if (!whole.Violation.empty())
         Fail("code out of range", whole.Violation);
     if (whole.Replies != frames)

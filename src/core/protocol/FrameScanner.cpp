@@ -12,7 +12,8 @@ FrameScanner::Step FrameScanner::Take(std::uint8_t byte) {
         if (++SyncCount == SyncLength) {
             // The count starts again: a fourth 0xFF is this frame's type byte.
             SyncCount = 0;
-            Buffer.fill(0);
+            // No need to clear the rest: every byte up to the frame's length
+            // is written before Frame() gives it.
             Buffer[0] = Buffer[1] = Buffer[2] = SyncByte;
             Position = SyncLength;
         }

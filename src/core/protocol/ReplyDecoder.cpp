@@ -49,8 +49,10 @@ void CReplyDecoder::FrameChunk(std::span<const std::uint8_t> bytes) {
 void CReplyDecoder::TakeByte(std::uint8_t byte) {
     if (Scanner.Take(byte) != FrameScanner::Step::Frame)
         return;
+    // Past a short reply's end the buffer holds zeros, not the bytes of an
+    // earlier long reply.
     const std::span<const std::uint8_t> frame = Scanner.Frame();
-    std::copy(frame.begin(), frame.end(), FrameBuffer.begin());
+    std::fill(std::copy(frame.begin(), frame.end(), FrameBuffer.begin()), FrameBuffer.end(), std::uint8_t{0});
     Type = FrameBuffer[SyncLength];
     DecodeFrame();
     ResetFrame();
@@ -59,7 +61,6 @@ void CReplyDecoder::TakeByte(std::uint8_t byte) {
 void CReplyDecoder::ResetFrame() {
     Scanner.DropFrame();
     Type = 0;
-    FrameBuffer.fill(0);
 }
 
 void CReplyDecoder::ResetStream() {

@@ -77,6 +77,7 @@ public:
     const std::string& NameTable(int index) const; // empty when none or out of range
     int StatusValue(int index) const;              // 0 when out of range
     const std::array<int, StatusCount>& StatusValues() const { return Status; }
+    const std::array<std::string, NameTableSize>& NameTables() const { return Names; }
     CAudio_Data& ReceiveImage() { return Image; }
     const CAudio_Data& ReceiveImage() const { return Image; }
     // The last channel reply of each channel number (0..5), and the last name

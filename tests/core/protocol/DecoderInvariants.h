@@ -132,17 +132,24 @@ inline std::string Violation(const CReplyDecoder& decoder, const ImageStored& s)
     for (int v : decoder.StatusValues())
         if (v < 0 || v > 15 || (v > 5 && v < 10))
             return "status value " + std::to_string(v);
-    for (int i = 0; i < CReplyDecoder::NameTableSize; ++i)
-        if (!PrintableName(decoder.NameTable(i)))
+    const auto& names = decoder.NameTables();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!PrintableName(names[i]))
             return "name " + std::to_string(i);
     return {};
 }
+
+// Whether DecodeInPieces checks every kept value against its range. A fuzz
+// target that compares two decodings of one stream checks the first only:
+// the second must equal it, ranges included.
+enum class Ranges { Check, Skip };
 
 // Feeds the stream in pieces of the given sizes, cycling; a size of 0 or an
 // empty list feeds the rest at once. The outcome goes into `out`, whose
 // buffers are reused.
 inline void DecodeInPieces(std::span<const std::uint8_t> stream, const std::vector<std::size_t>& pieces,
-                           const std::vector<int>& headKinds, int lastChannel, Outcome& out) {
+                           const std::vector<int>& headKinds, int lastChannel, Outcome& out,
+                           Ranges ranges = Ranges::Check) {
     QueueModel queue(headKinds, out.Calls);
     CReplyDecoder decoder(&queue);
     decoder.SetLastChannel(lastChannel);
@@ -156,10 +163,12 @@ inline void DecodeInPieces(std::span<const std::uint8_t> stream, const std::vect
     }
     decoder.ReceiveImage().StoreInto(out.Image);
     out.Status = decoder.StatusValues();
-    for (int i = 0; i < CReplyDecoder::NameTableSize; ++i)
-        out.Names[static_cast<std::size_t>(i)] = decoder.NameTable(i);
+    out.Names = decoder.NameTables();
     out.Replies = queue.DecodedReplies();
-    out.Violation = Violation(decoder, out.Image);
+    if (ranges == Ranges::Check)
+        out.Violation = Violation(decoder, out.Image);
+    else
+        out.Violation.clear();
 }
 
 inline Outcome DecodeInPieces(std::span<const std::uint8_t> stream, const std::vector<std::size_t>& pieces,
