@@ -284,6 +284,14 @@ void Session::StatusRead() {
     Host.ProgramChangedAtDevice(deviceProgram);
 }
 
+void Session::FollowProgramChange(int program) {
+    if (!ProgramChangePending() || !ValidProgram(program))
+        return;
+    St.ProgramChangeClose = false;
+    St.CurrentProgram = program;
+    RecallProgram(program);
+}
+
 // After the last frame of a transfer: a close that was waiting for it.
 void Session::CloseAfterTransfer() {
     if (St.ProgramChangeClose && LinkOpen) {

@@ -99,6 +99,11 @@ public:
     void KeepLinkAfterStore() { St.CloseAfterStore = false; }
     // The device switched programs and the link is to close (polls stopped).
     bool ProgramChangePending() const { return LinkOpen && St.ProgramChangeClose; }
+    // The other answer to a program change, for a host with nobody to ask
+    // (a monitor, a remote-control service): the program in use is taken as
+    // the new state, its channels are read into the device image as at
+    // connect, and the polls go on. Nothing happens unless a change is pending.
+    void FollowProgramChange(int program);
     // A closed link may still be letting its last bytes out; a host that
     // opens another link to the same port lets it go first.
     void DropClosedLink() { ClosedLink.reset(); }

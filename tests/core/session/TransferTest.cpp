@@ -182,6 +182,26 @@ TEST_P(TransferTest, ProgramChangeAtTheDeviceStopsPollsAndAsksOnce) {
     EXPECT_TRUE(Rig.S.IsOpen());
 }
 
+TEST_P(TransferTest, ProgramChangeFollowedReadsTheNewProgramAndPollsOn) {
+    Rig.Host.OnProgramChange = [this](int program) { Rig.S.FollowProgramChange(program); };
+    Rig.Dev.ChangeProgramAtNextStatus(2);
+    Rig.Ticks(3);
+    ASSERT_EQ(Rig.Host.Count("program changed 2"), 1);
+    Rig.Settle();
+    Rig.Ticks(5);
+
+    EXPECT_TRUE(Rig.S.IsOpen());
+    EXPECT_FALSE(Rig.State.ProgramChangeClose);
+    EXPECT_EQ(Rig.State.CurrentProgram, 2);
+    EXPECT_EQ(Rig.Host.Count("recalled 2"), 1);
+    for (int ch = 0; ch < CAudio_Data::ChannelCount; ++ch)
+        EXPECT_EQ(Rig.Device.Channel(ch).Gain(), GainFor(2, ch)) << ch;
+    const int recalled = Rig.Find("recalled 2");
+    EXPECT_GT(Rig.Find("status 2", recalled), recalled) << "the polls go on";
+    EXPECT_EQ(Rig.Host.Count("program changed 2"), 1) << "asked once";
+    EXPECT_EQ(Rig.Host.Count("link closed"), 0);
+}
+
 TEST_P(TransferTest, ProgramChangeAnsweredWithCancelClosesAtOnce) {
     Rig.Host.OnProgramChange = [this](int) { Rig.S.CloseOpenLink(); };
     Rig.Dev.ChangeProgramAtNextStatus(2);
