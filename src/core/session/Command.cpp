@@ -14,15 +14,24 @@ void CCommand::AnswerHead(bool usbDrop) {
     if (Frames.Empty())
         return; // a reply nobody asked for
     if (!St.LinkIsUsb) {
-        Frames.RemoveHead();
+        RemoveAnsweredHead();
         St.NetTimeouts = 0;
     } else if (!usbDrop) {
         Frames.Head().Answered = true;
     } else {
         St.UsbBusy = true;
-        Frames.RemoveHead();
+        RemoveAnsweredHead();
         St.UsbBusy = false;
     }
+}
+
+void CCommand::RemoveAnsweredHead() {
+    if (Frames.Empty())
+        return;
+    const FrameBytes& bytes = Frames.Head().Bytes;
+    if (bytes.size() > SyncLength)
+        ++Answered[bytes[SyncLength]];
+    Frames.RemoveHead();
 }
 
 void CCommand::FrameDone() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "AppState.h"
@@ -31,6 +33,12 @@ public:
     // removes it at its next tick (usbDrop true).
     void AnswerHead(bool usbDrop);
     void ClearQueue() { Frames.Clear(); }
+    // Removes the head, which the device has answered, and counts it.
+    void RemoveAnsweredHead();
+    // Frames of this type byte that the device answered, counted as each left
+    // the queue: a host tells how far a transfer got by the change since it
+    // was queued. Frames dropped unanswered (a closing link) do not count.
+    long long AnsweredFrames(std::uint8_t type) const { return Answered[type]; }
     std::vector<Posted> TakePosted();
 
     // ReplySink
@@ -50,4 +58,5 @@ private:
     CSendDataQueue Frames;
     CReplyDecoder Replies;
     std::vector<Posted> PostedList;
+    std::array<long long, 256> Answered{};
 };

@@ -67,7 +67,7 @@ bool Session::Open(std::unique_ptr<Link> link) {
 void Session::RestartQueuedFrames() {
     CSendDataQueue& queue = Cmd->Queue();
     if (!queue.Empty() && queue.Head().Answered)
-        queue.RemoveHead();
+        Cmd->RemoveAnsweredHead();
     for (int i = 0; i < queue.Count(); ++i) {
         CSendData& frame = queue.At(i);
         frame.Ticks = 0;

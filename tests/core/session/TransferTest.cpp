@@ -106,6 +106,25 @@ TEST_P(TransferTest, StoreSendsNameThenOutputsThenInputs) {
     EXPECT_TRUE(Rig.S.IsOpen());
 }
 
+// How far a transfer got is what the device answered, not what was written:
+// the frame it fell silent on was written, maybe again, and never counts.
+TEST_P(TransferTest, AnsweredFramesCountOnlyFramesTheDeviceAnswered) {
+    const CCommand& command = Rig.S.Command();
+    EXPECT_EQ(command.AnsweredFrames(TypeNameRequest), 7);
+    EXPECT_EQ(command.AnsweredFrames(TypeRecall), 6);
+    Rig.S.StoreProgramToDevice(3);
+    for (int i = 0; i < 100 && command.AnsweredFrames(TypeStore) < 2; ++i)
+        Rig.Tick();
+    Rig.Silence(true);
+    Rig.Ticks(Session::UsbGiveUpTicks);
+    Rig.S.CloseOpenLink();
+
+    EXPECT_EQ(command.AnsweredFrames(TypeName), 1);
+    EXPECT_EQ(command.AnsweredFrames(TypeStore), 2);
+    EXPECT_GE(std::count(Rig.SentFrames.begin(), Rig.SentFrames.end(), Wire{TypeStore, 4, 3}), 1);
+    EXPECT_EQ(command.AnsweredFrames(TypeNameRequest), 7);
+}
+
 TEST_P(TransferTest, StoringTheProgramInUseShowsItsLabel) {
     Rig.S.StoreProgramToDevice(0);
     EXPECT_EQ(Rig.Host.Count("label 0"), 1);
