@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
+#include <regex>
+#include <sstream>
 
 #include "Command.h"
 #include "DeviceRun.h"
@@ -303,14 +306,59 @@ INSTANTIATE_TEST_SUITE_P(Links, BrokenMidFrame,
                                                      "Unable to Open COM-Port"}),
                          [](const auto& info) { return std::string(info.param.What); });
 
-TEST(ProgramChangeAtTheDevice, EndsTheCommandWithoutStoring) {
-    SimOptions options = InProcessSim::Options();
-    InProcessSim sim(options);
+struct FollowCase {
+    const char* What;
+    bool Json;
+    const char* Status; // a status line of program 4, as a pattern
+    const char* Change;
+};
+
+void PrintTo(const FollowCase& c, std::ostream* os) {
+    *os << c.What;
+}
+
+class MonitorAtAProgramChange : public ::testing::TestWithParam<FollowCase> {};
+
+// The monitor reports the change, reads the new program as at connect, and
+// watches on; its program column follows.
+TEST_P(MonitorAtAProgramChange, PrintsTheChangeAndWatchesOn) {
+    const FollowCase& c = GetParam();
+    InProcessSim sim;
     ASSERT_TRUE(sim.Start());
     sim.OnSimThread([&](CSimServer&) { sim.Device.ChangeProgramAtNextStatus(3); });
     CtlIo io;
-    EXPECT_EQ(sim.Ctl(Way::Tcp, {"monitor", "--seconds", "30", "--tick-ms", "10"}, io), ExitDevice);
-    EXPECT_EQ(io.Err, "qb760ctl: the device switched to program 4\n");
+    std::vector<std::string> command{"monitor", "--seconds", "0.5", "--tick-ms", "10"};
+    if (c.Json)
+        command.push_back("--json");
+    EXPECT_EQ(sim.Ctl(Way::Tcp, command, io), ExitOk) << io.Err;
+    EXPECT_EQ(io.Err, "");
+    std::vector<std::string> lines;
+    std::istringstream out(io.Out);
+    for (std::string text; std::getline(out, text);)
+        lines.push_back(text);
+    ASSERT_GE(lines.size(), 3u) << io.Out;
+    EXPECT_EQ(lines[1], c.Change);
+    lines.erase(lines.begin() + 1);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::regex_match(line, std::regex(c.Status))) << line;
+    sim.Stop();
+
+    // Program 4 read by recall, channel by channel, and the polls after it.
+    const auto& frames = sim.Device.ReceivedFrames();
+    const auto recall = std::find(frames.begin(), frames.end(), BuildChannelRequest(3, 0, TypeRecall));
+    ASSERT_NE(recall, frames.end());
+    ASSERT_GE(frames.end() - recall, CAudio_Data::ChannelCount + 1);
+    for (int c2 = 0; c2 < CAudio_Data::ChannelCount; ++c2)
+        EXPECT_EQ(recall[c2], BuildChannelRequest(3, c2, TypeRecall));
+    EXPECT_EQ(frames.back()[3], TypeStatus);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, MonitorAtAProgramChange,
+    ::testing::Values(FollowCase{"Text", false, "levels( -?[0-9]+){6} program 4",
+                                 "program changed from 1 to 4"},
+                      FollowCase{"Json", true, R"(\{"levels":\[-?[0-9]+(,-?[0-9]+){5}\],"program":4\})",
+                                 R"({"programChange":{"from":1,"to":4}})"}),
+    [](const auto& info) { return std::string(info.param.What); });
 
 } // namespace

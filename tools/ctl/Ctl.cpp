@@ -14,7 +14,7 @@ const char* const CtlUsage =
     "  store FILE.dat --program N [--verify]\n"
     "  send-set FILE.dia\n"
     "  set CH PARAM VALUE...\n"
-    "  monitor [--seconds S]           (S from 0 to 86400, e.g. 0.5; default 5)\n"
+    "  monitor [--seconds S] [--json]  (S from 0 to 86400, e.g. 0.5; default 5)\n"
     "  plot FILE [--program N] -o OUT.png [--size WxH]\n"
     "  eq-import TEXT --channel CH --into FILE [--program N]\n"
     "                                  (with a LINK instead of --into: to the device, live)\n";

@@ -179,7 +179,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
         if (!wantPositional(0, "[--seconds S]"))
             return Usage(io, error);
         DeviceRun run(target, options.Trace, io);
-        run.SetMonitor(true);
+        run.SetMonitor(true, options.Json);
         bool over = false;
         QTimer clock;
         clock.setSingleShot(true);

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include "Command.h"
@@ -162,6 +165,16 @@ bool DeviceRun::SaveProgramSet() {
 void DeviceRun::StatusArrived(const std::array<int, LevelCount>& levels, int currentProgram) {
     if (!Monitor)
         return;
+    if (MonitorJson) {
+        QJsonArray values;
+        for (int level : levels)
+            values.append(level);
+        QJsonObject status;
+        status["levels"] = values;
+        status["program"] = currentProgram + 1;
+        Io.Out += QJsonDocument(status).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        return;
+    }
     std::string line = "levels";
     for (int level : levels)
         line += " " + std::to_string(level);
@@ -169,8 +182,28 @@ void DeviceRun::StatusArrived(const std::array<int, LevelCount>& levels, int cur
 }
 
 void DeviceRun::ProgramChangedAtDevice(int deviceProgram) {
+    if (Monitor) {
+        // Watching, not editing: the new program is the news, and the
+        // watching goes on with it.
+        PrintProgramChange(St.CurrentProgram + 1, deviceProgram + 1);
+        S->FollowProgramChange(deviceProgram);
+        return;
+    }
     // Nobody to ask whether to store first: the command ends, nothing stored.
     Fail("qb760ctl: the device switched to program " + std::to_string(deviceProgram + 1));
+}
+
+void DeviceRun::PrintProgramChange(int from, int to) {
+    if (MonitorJson) {
+        QJsonObject change;
+        change["from"] = from;
+        change["to"] = to;
+        QJsonObject line;
+        line["programChange"] = change;
+        Io.Out += QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        return;
+    }
+    Io.Out += "program changed from " + std::to_string(from) + " to " + std::to_string(to) + "\n";
 }
 
 void DeviceRun::ShowNotice(NoticeKind) {

@@ -23,9 +23,9 @@ struct DeviceTarget {
 };
 
 // One session, one link and the host answers of qb760ctl: messages go to
-// stderr, a program change at the device ends the command. A command runs
-// its steps after the synchronisation and ends once nothing it caused is
-// still waiting for the device.
+// stderr, a program change at the device ends the command (a monitor
+// follows it). A command runs its steps after the synchronisation and ends
+// once nothing it caused is still waiting for the device.
 class DeviceRun final : public SessionHost {
 public:
     DeviceRun(const DeviceTarget& target, bool trace, CtlIo& io);
@@ -46,8 +46,12 @@ public:
     void SetProgramSetPath(std::string path) { SetPath = std::move(path); }
     bool ProgramSetSaved() const { return SetSaved; }
     bool FileFailed() const { return FileError; }
-    // monitor: print every status reply.
-    void SetMonitor(bool on) { Monitor = on; }
+    // monitor: print every status reply (as JSON objects with `json`) and
+    // every program change at the device, which it follows.
+    void SetMonitor(bool on, bool json = false) {
+        Monitor = on;
+        MonitorJson = json;
+    }
     // Ticks from opening to the end of the synchronisation.
     long long SyncTicks() const { return SyncAtTick; }
 
@@ -66,6 +70,7 @@ private:
     bool Settled() const;
     void Check();
     void Fail(const std::string& message, int status = ExitDevice);
+    void PrintProgramChange(int from, int to);
 
     DeviceTarget Target;
     CtlIo& Io;
@@ -88,6 +93,7 @@ private:
     bool ProgramIn = false;
     long long SyncAtTick = -1;
     bool Monitor = false;
+    bool MonitorJson = false;
     std::string SetPath;
     bool SetSaved = false;
     bool FileError = false;
