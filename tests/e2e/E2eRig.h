@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -98,15 +99,23 @@ public:
         return {};
     }
 
-    // Runs qb760ctl LINK COMMAND... with the reconnection port of this device.
+    // Runs qb760ctl LINK COMMAND... with the reconnection port of this
+    // device; one that nobody listens on when it takes no reconnection (the
+    // default port might be someone else's).
     int Ctl(Way way, std::vector<std::string> command, CtlIo& io) const {
         std::vector<std::string> args = LinkArgs(way);
         args.insert(args.end(), command.begin(), command.end());
-        if (way == Way::Tcp && ReconnectPort != 0) {
+        if (way == Way::Tcp) {
             args.push_back("--reconnect-port");
-            args.push_back(std::to_string(ReconnectPort));
+            args.push_back(std::to_string(ReconnectPort != 0 ? ReconnectPort : ClosedPort()));
         }
         return RunCtl(args, io);
+    }
+    // A loopback port the system gave out a moment ago and took back.
+    static quint16 ClosedPort() {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        return server.serverPort();
     }
 
     std::string Path(const char* name) const { return Folder.filePath(name).toStdString(); }

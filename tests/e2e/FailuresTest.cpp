@@ -221,7 +221,8 @@ TEST(SilentDeviceAtTheRealPeriod, GetsTheHeadTwiceAndQb760ctlEndsWithTheSerialMe
     ASSERT_TRUE(sim.Start());
     CtlIo io;
     EXPECT_EQ(sim.Ctl(Way::Pty, {"read-all", sim.Path("never.dia")}, io), ExitDevice);
-    EXPECT_EQ(io.Err, "Unable to Open COM-Port\n");
+    EXPECT_EQ(io.Err, "read-all: 0 of 36 frames acknowledged; " + sim.Path("never.dia") +
+                          " was not written\nUnable to Open COM-Port\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(sim.Path("never.dia"))));
     sim.Stop();
     const auto& frames = sim.Device.ReceivedFrames();
@@ -306,6 +307,93 @@ INSTANTIATE_TEST_SUITE_P(Links, BrokenMidFrame,
                                                      "Unable to Open COM-Port"}),
                          [](const auto& info) { return std::string(info.param.What); });
 
+enum class Fault { Silent, Drop, ProgramChange };
+
+// A device that fails part-way through a command: falls silent or breaks
+// the link after a number of frames (13 synchronise, then one status poll
+// comes before the command's own frames), or switches programs.
+struct CutCase {
+    const char* What;
+    Way Link;
+    Fault Kind;
+    int After; // frames answered in full
+    std::vector<std::string> Command;
+    const char* Note; // the line before the message, as a pattern
+    const char* Message;
+    int Lines = 0; // printed on standard output
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.What;
+}
+
+class CutOff : public ::testing::TestWithParam<CutCase> {};
+
+// Never a success after a failure, and a line that says how far the command
+// got, counted in the frames the device answered, then the link's message.
+TEST_P(CutOff, FailsWithHowFarItGotThenTheLinksMessage) {
+    const CutCase& c = GetParam();
+    SimOptions options = InProcessSim::Options();
+    options.PtyByteMicros = 0;
+    if (c.Kind == Fault::Silent)
+        options.SilentAfter = c.After;
+    if (c.Kind == Fault::Drop)
+        options.DropAfter = c.After;
+    // Cut off at the first time-out: no reconnection.
+    options.ReconnectPort = -1;
+    InProcessSim sim(options);
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    if (c.Kind == Fault::ProgramChange)
+        sim.OnSimThread([&](CSimServer&) { sim.Device.ChangeProgramAtNextStatus(3); });
+    ASSERT_TRUE(SaveProgramFile(sim.Path("p.dat"), DistinctPrograms()[2]).Ok);
+    ASSERT_TRUE(SaveProgramSetFile(sim.Path("set.dia"), DistinctPrograms()).Ok);
+
+    std::vector<std::string> command = c.Command;
+    for (std::string& a : command)
+        if (a == "FILE")
+            a = sim.Path(command[0] == "store" ? "p.dat" : "set.dia");
+    command.insert(command.end(), {"--tick-ms", std::to_string(FastTickMs)});
+    CtlIo io;
+    EXPECT_EQ(sim.Ctl(c.Link, command, io), ExitDevice) << io.Err;
+    const std::regex err(std::string(c.Note) + "\n" + c.Message + "\n");
+    EXPECT_TRUE(std::regex_match(io.Err, err)) << io.Err;
+    EXPECT_EQ(std::count(io.Out.begin(), io.Out.end(), '\n'), c.Lines) << io.Out;
+}
+
+const char* const NetworkGone = "Unable to Open NetWork";
+const char* const SerialGone = "Unable to Open COM-Port";
+const std::vector<std::string> Store{"store", "FILE", "--program", "3"};
+const char* const StoreCut =
+    "store program 3: 2 of 7 frames acknowledged; program 3 on the device is incomplete";
+const std::vector<std::string> SendSet{"send-set", "FILE"};
+const char* const SendSetCut =
+    "send-set: 17 of 42 frames acknowledged; programs 1 to 2 stored, program 3 on the device is incomplete";
+const std::vector<std::string> Verify{"store", "FILE", "--program", "3", "--verify"};
+const char* const ReadBackCut = "store program 3: 7 of 7 frames acknowledged; program 3 stored; the "
+                                "read-back failed, so it is not verified";
+const std::vector<std::string> Set{"set", "Out1", "gain", "-3"};
+const char* const SetBeforeConnected = "set: 0 frames acknowledged; the link failed while connecting "
+                                       "\\(9 of 13 frames acknowledged\\), so nothing was changed";
+const char* const SetBeforeAnswered =
+    "set: 0 of 1 frame acknowledged; not all of the changes reached the device";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CutOff,
+    ::testing::Values(
+        CutCase{"StoreSilentTcp", Way::Tcp, Fault::Silent, 16, Store, StoreCut, NetworkGone},
+        CutCase{"StoreDroppedPty", Way::Pty, Fault::Drop, 16, Store, StoreCut, SerialGone},
+        CutCase{"SendSetDroppedTcp", Way::Tcp, Fault::Drop, 31, SendSet, SendSetCut, NetworkGone},
+        CutCase{"SendSetSilentPty", Way::Pty, Fault::Silent, 31, SendSet, SendSetCut, SerialGone},
+        // The store in full, then the read-back's name and one channel.
+        CutCase{"ReadBackSilentTcp", Way::Tcp, Fault::Silent, 23, Verify, ReadBackCut, NetworkGone},
+        CutCase{"ReadBackDroppedPty", Way::Pty, Fault::Drop, 23, Verify, ReadBackCut, SerialGone},
+        CutCase{"SetBeforeConnected", Way::Pty, Fault::Silent, 9, Set, SetBeforeConnected, SerialGone},
+        // The poll after the synchronisation goes before the change and
+        // brings the news; the command is not finished by the change.
+        CutCase{"SetAtAProgramChange", Way::Tcp, Fault::ProgramChange, 0, Set, SetBeforeAnswered,
+                "qb760ctl: the device switched to program 4"}),
+    [](const auto& info) { return std::string(info.param.What); });
+
 struct FollowCase {
     const char* What;
     bool Json;
@@ -348,8 +436,8 @@ TEST_P(MonitorAtAProgramChange, PrintsTheChangeAndWatchesOn) {
     const auto recall = std::find(frames.begin(), frames.end(), BuildChannelRequest(3, 0, TypeRecall));
     ASSERT_NE(recall, frames.end());
     ASSERT_GE(frames.end() - recall, CAudio_Data::ChannelCount + 1);
-    for (int c2 = 0; c2 < CAudio_Data::ChannelCount; ++c2)
-        EXPECT_EQ(recall[c2], BuildChannelRequest(3, c2, TypeRecall));
+    for (int ch = 0; ch < CAudio_Data::ChannelCount; ++ch)
+        EXPECT_EQ(recall[ch], BuildChannelRequest(3, ch, TypeRecall));
     EXPECT_EQ(frames.back()[3], TypeStatus);
 }
 

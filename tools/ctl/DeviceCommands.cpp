@@ -14,6 +14,7 @@
 #include "DeviceArgs.h"
 #include "DeviceRun.h"
 #include "DeviceSet.h"
+#include "FailureNotes.h"
 #include "Frame.h"
 #include "SerialPorts.h"
 #include "StoreCheck.h"
@@ -87,6 +88,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
         if (!wantPositional(0, "no arguments"))
             return Usage(io, error);
         DeviceRun run(target, options.Trace, io);
+        run.SetFailureNote(InfoNote);
         const int status = run.Run({}, {});
         if (status == ExitOk)
             PrintInfo(run, options.Json, io);
@@ -97,8 +99,10 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
             return Usage(io, error);
         DeviceRun run(target, options.Trace, io);
         run.SetProgramSetPath(args.Positional[0]);
+        run.SetFailureNote([&](const RunProgress& p) { return ReadAllNote(args.Positional[0], p); });
         return run.Run(
             [&] {
+                run.CountWork({TypeUpload});
                 run.Sess().ReadAllPrograms();
                 return int{ExitOk};
             },
@@ -118,6 +122,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
         DeviceRun run(target, options.Trace, io);
         const int program = args.Program - 1;
         StoredProgramBytes sent;
+        run.SetFailureNote([&](const RunProgress& p) { return StoreNote(args.Program, args.Verify, p); });
         const int status = run.Run(
             [&] {
                 // As after opening a program file in the windows: its fields
@@ -125,6 +130,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
                 // mark would send them live to the program the device plays),
                 // then it goes to the device as the program asked for.
                 run.Sess().DeviceImage().AssignStored(image.Stored());
+                run.CountWork({TypeName, TypeStore});
                 run.Sess().StoreProgramToDevice(program);
                 if (args.Verify) {
                     sent = StoreBytes(run.Sess().DeviceImage(), program);
@@ -149,9 +155,11 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
             return ExitFile;
         }
         DeviceRun run(target, options.Trace, io);
+        run.SetFailureNote(SendSetNote);
         return run.Run(
             [&] {
                 run.Sess().Programs() = *programs;
+                run.CountWork({TypeName, TypeStore});
                 run.Sess().SendProgramSet();
                 return int{ExitOk};
             },
@@ -162,6 +170,8 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
         if (!ParseSetArgs(args.Positional, changes, error) || !CheckSets(changes, error))
             return Usage(io, error);
         DeviceRun run(target, options.Trace, io);
+        int frames = 0;
+        run.SetFailureNote([&](const RunProgress& p) { return ChangesNote("set", frames, p); });
         return run.Run(
             [&] {
                 // Again against what the device holds; one refused change
@@ -171,6 +181,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
                     io.Err += "qb760ctl: " + why + "\n";
                     return int{ExitUsage};
                 }
+                frames = run.CountChanges();
                 return int{ExitOk};
             },
             {});

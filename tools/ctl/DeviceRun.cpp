@@ -9,6 +9,7 @@
 
 #include "Command.h"
 #include "DemoDevice.h"
+#include "PendingScan.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ int DeviceRun::Run(const std::function<int()>& start, const std::function<bool()
     QObject::connect(Drv.get(), &SessionDriver::Opened, &loop, [this](bool ok) {
         if (!ok)
             Fail({}); // the driver has shown why
+        else
+            LinkOpened = true;
     });
 
     switch (Target.Type) {
@@ -111,6 +114,8 @@ void DeviceRun::Check() {
             return;
         Synchronised = true;
         SyncAtTick = Drv->Ticks();
+        if (Monitor)
+            CountWork({TypeStatus});
         if (Start) {
             const int status = Start();
             if (status != ExitOk) {
@@ -133,6 +138,8 @@ void DeviceRun::Check() {
 void DeviceRun::Fail(const std::string& message, int status) {
     if (Done)
         return;
+    if (status == ExitDevice && LinkOpened && Note)
+        Io.Err += Note(Progress()) + "\n";
     if (!message.empty())
         Io.Err += message + "\n";
     Done = true;
@@ -204,6 +211,43 @@ void DeviceRun::PrintProgramChange(int from, int to) {
         return;
     }
     Io.Out += "program changed from " + std::to_string(from) + " to " + std::to_string(to) + "\n";
+}
+
+void DeviceRun::SetMonitor(bool on, bool json) {
+    Monitor = on;
+    MonitorJson = json;
+    if (on)
+        Note = [](const RunProgress& p) { return MonitorNote(p, -1); };
+}
+
+void DeviceRun::CountWork(std::vector<std::uint8_t> types) {
+    WorkTypes = std::move(types);
+    WorkBase = Answered(WorkTypes);
+}
+
+int DeviceRun::CountChanges() {
+    CAudio_Data copy = S->DeviceImage();
+    int frames = 0;
+    while (NextPendingFrame(copy, true))
+        ++frames;
+    CountWork({TypeParameter});
+    return frames;
+}
+
+long long DeviceRun::Answered(const std::vector<std::uint8_t>& types) const {
+    long long n = 0;
+    for (std::uint8_t type : types)
+        n += S->Command().AnsweredFrames(type);
+    return n;
+}
+
+RunProgress DeviceRun::Progress() const {
+    RunProgress p;
+    p.Begun = Synchronised;
+    p.ConnectAcknowledged = Answered({TypeNameRequest, TypeRecall});
+    if (Synchronised)
+        p.Acknowledged = Answered(WorkTypes) - WorkBase;
+    return p;
 }
 
 void DeviceRun::ShowNotice(NoticeKind) {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AppState.h"
 #include "CtlCommon.h"
+#include "FailureNotes.h"
 #include "ProgramFiles.h"
 #include "Session.h"
 #include "SessionDriver.h"
@@ -25,7 +28,9 @@ struct DeviceTarget {
 // One session, one link and the host answers of qb760ctl: messages go to
 // stderr, a program change at the device ends the command (a monitor
 // follows it). A command runs its steps after the synchronisation and ends
-// once nothing it caused is still waiting for the device.
+// once nothing it caused is still waiting for the device. A run that fails
+// on the device's side after its link opened first says how far the work
+// got (SetFailureNote), then gives the program's message.
 class DeviceRun final : public SessionHost {
 public:
     DeviceRun(const DeviceTarget& target, bool trace, CtlIo& io);
@@ -48,10 +53,18 @@ public:
     bool FileFailed() const { return FileError; }
     // monitor: print every status reply (as JSON objects with `json`) and
     // every program change at the device, which it follows.
-    void SetMonitor(bool on, bool json = false) {
-        Monitor = on;
-        MonitorJson = json;
-    }
+    void SetMonitor(bool on, bool json = false);
+
+    // The line a failure after the link opened adds before its message;
+    // asked once, with how far the run got.
+    void SetFailureNote(std::function<std::string(const RunProgress&)> note) { Note = std::move(note); }
+    // From here on, frames of these types that the device acknowledges are
+    // the work's own (RunProgress::Acknowledged). `start` calls it just
+    // before it queues the work.
+    void CountWork(std::vector<std::uint8_t> types);
+    // set, eq-import: the parameter frames that the changes now marked in
+    // the device image will take; their acknowledgements count from here.
+    int CountChanges();
     // Ticks from opening to the end of the synchronisation.
     long long SyncTicks() const { return SyncAtTick; }
 
@@ -70,6 +83,8 @@ private:
     bool Settled() const;
     void Check();
     void Fail(const std::string& message, int status = ExitDevice);
+    long long Answered(const std::vector<std::uint8_t>& types) const;
+    RunProgress Progress() const;
     void PrintProgramChange(int from, int to);
 
     DeviceTarget Target;
@@ -94,6 +109,10 @@ private:
     long long SyncAtTick = -1;
     bool Monitor = false;
     bool MonitorJson = false;
+    bool LinkOpened = false;
+    std::function<std::string(const RunProgress&)> Note;
+    std::vector<std::uint8_t> WorkTypes;
+    long long WorkBase = 0;
     std::string SetPath;
     bool SetSaved = false;
     bool FileError = false;

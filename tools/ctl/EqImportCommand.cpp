@@ -145,9 +145,12 @@ int Live(const CtlOptions& options, const DeviceArgs& args, int channel, const E
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     DeviceRun run(target, options.Trace, io);
+    int frames = 0;
+    run.SetFailureNote([&](const RunProgress& p) { return ChangesNote("eq-import", frames, p); });
     const int status = run.Run(
         [&] {
             ApplyEqImport(run.Sess().DeviceImage(), run.State(), channel, import);
+            frames = run.CountChanges();
             return int{ExitOk};
         },
         {});
