@@ -339,8 +339,10 @@ TEST_P(CutOff, FailsWithHowFarItGotThenTheLinksMessage) {
         options.SilentAfter = c.After;
     if (c.Kind == Fault::Drop)
         options.DropAfter = c.After;
-    // Cut off at the first time-out: no reconnection.
-    options.ReconnectPort = -1;
+    // A monitor takes the reconnection, so its silence outlasts a time-out
+    // that a reconnection hides; a transfer is cut off at its first time-out.
+    if (c.Command[0] != "monitor")
+        options.ReconnectPort = -1;
     InProcessSim sim(options);
     ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
     if (c.Kind == Fault::ProgramChange)
@@ -362,6 +364,9 @@ TEST_P(CutOff, FailsWithHowFarItGotThenTheLinksMessage) {
 
 const char* const NetworkGone = "Unable to Open NetWork";
 const char* const SerialGone = "Unable to Open COM-Port";
+const std::vector<std::string> Monitor{"monitor", "--seconds", "0.6"};
+const char* const MonitorCut =
+    "monitor: 7 status polls answered(; none in the last [0-9.]+ s| before the link failed)";
 const std::vector<std::string> Store{"store", "FILE", "--program", "3"};
 const char* const StoreCut =
     "store program 3: 2 of 7 frames acknowledged; program 3 on the device is incomplete";
@@ -380,6 +385,10 @@ const char* const SetBeforeAnswered =
 INSTANTIATE_TEST_SUITE_P(
     Commands, CutOff,
     ::testing::Values(
+        CutCase{"MonitorSilentTcp", Way::Tcp, Fault::Silent, 20, Monitor, MonitorCut, NetworkGone, 7},
+        CutCase{"MonitorDroppedTcp", Way::Tcp, Fault::Drop, 20, Monitor, MonitorCut, NetworkGone, 7},
+        CutCase{"MonitorSilentPty", Way::Pty, Fault::Silent, 20, Monitor, MonitorCut, SerialGone, 7},
+        CutCase{"MonitorDroppedPty", Way::Pty, Fault::Drop, 20, Monitor, MonitorCut, SerialGone, 7},
         CutCase{"StoreSilentTcp", Way::Tcp, Fault::Silent, 16, Store, StoreCut, NetworkGone},
         CutCase{"StoreDroppedPty", Way::Pty, Fault::Drop, 16, Store, StoreCut, SerialGone},
         CutCase{"SendSetDroppedTcp", Way::Tcp, Fault::Drop, 31, SendSet, SendSetCut, NetworkGone},

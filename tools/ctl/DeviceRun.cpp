@@ -114,8 +114,10 @@ void DeviceRun::Check() {
             return;
         Synchronised = true;
         SyncAtTick = Drv->Ticks();
-        if (Monitor)
+        if (Monitor) {
+            LastStatusTick = SyncAtTick;
             CountWork({TypeStatus});
+        }
         if (Start) {
             const int status = Start();
             if (status != ExitOk) {
@@ -126,6 +128,10 @@ void DeviceRun::Check() {
     }
     if (Finished && !Finished())
         return;
+    if (Monitor && StatusOverdue()) {
+        GiveUpSilentMonitor();
+        return;
+    }
     if (!Settled())
         return;
     Done = true;
@@ -172,6 +178,7 @@ bool DeviceRun::SaveProgramSet() {
 void DeviceRun::StatusArrived(const std::array<int, LevelCount>& levels, int currentProgram) {
     if (!Monitor)
         return;
+    LastStatusTick = Drv->Ticks();
     if (MonitorJson) {
         QJsonArray values;
         for (int level : levels)
@@ -217,7 +224,26 @@ void DeviceRun::SetMonitor(bool on, bool json) {
     Monitor = on;
     MonitorJson = json;
     if (on)
-        Note = [](const RunProgress& p) { return MonitorNote(p, -1); };
+        Note = [this](const RunProgress& p) { return MonitorNote(p, SilentSeconds); };
+}
+
+// Measured in ticks, as the session's own time-outs are.
+bool DeviceRun::StatusOverdue() const {
+    const int giveUp = St.LinkIsUsb ? Session::UsbGiveUpTicks : Session::GiveUpTicks;
+    return Drv->Ticks() - LastStatusTick > giveUp;
+}
+
+// A network link reconnects in silence, and a poll waiting to go out again
+// after a reconnection looks like nothing waiting: without this, a silent
+// device would end a monitor as if all were well. It fails as a link that
+// stopped answering does, through the session, with the link's message.
+void DeviceRun::GiveUpSilentMonitor() {
+    SilentSeconds = static_cast<double>(Drv->Ticks() - LastStatusTick) * Drv->TickMs() / 1000.0;
+    const LinkKind kind = St.LinkIsUsb       ? LinkKind::Usb
+                          : St.LinkIsNetwork ? LinkKind::Network
+                                             : LinkKind::Serial;
+    S->LinkFailed(kind, {LinkFailure::Lost, {}});
+    Fail({}); // in case the session had no such link left to close
 }
 
 void DeviceRun::CountWork(std::vector<std::uint8_t> types) {

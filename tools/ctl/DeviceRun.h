@@ -52,7 +52,9 @@ public:
     bool ProgramSetSaved() const { return SetSaved; }
     bool FileFailed() const { return FileError; }
     // monitor: print every status reply (as JSON objects with `json`) and
-    // every program change at the device, which it follows.
+    // every program change at the device, which it follows. It fails with
+    // the link's message if its last status reply is older than the link's
+    // give-up time when its time is up.
     void SetMonitor(bool on, bool json = false);
 
     // The line a failure after the link opened adds before its message;
@@ -85,6 +87,8 @@ private:
     void Fail(const std::string& message, int status = ExitDevice);
     long long Answered(const std::vector<std::uint8_t>& types) const;
     RunProgress Progress() const;
+    bool StatusOverdue() const;
+    void GiveUpSilentMonitor();
     void PrintProgramChange(int from, int to);
 
     DeviceTarget Target;
@@ -109,6 +113,8 @@ private:
     long long SyncAtTick = -1;
     bool Monitor = false;
     bool MonitorJson = false;
+    long long LastStatusTick = 0;
+    double SilentSeconds = -1; // a monitor given up for silence: for how long
     bool LinkOpened = false;
     std::function<std::string(const RunProgress&)> Note;
     std::vector<std::uint8_t> WorkTypes;
