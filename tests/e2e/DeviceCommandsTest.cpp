@@ -212,6 +212,27 @@ TEST(Monitor, RunsForPartsOfASecondAndPrintsEachStatusReply) {
         EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 
+// A program name longer than the device keeps is cut on the way: store says
+// so, and the verdict says what it compared.
+TEST(StoreVerify, SaysThatTheNameIsCutAndWasComparedAsSent) {
+    InProcessSim sim;
+    CAudio_Data image = DistinctPrograms()[1];
+    image.SetProgramName("Concert Hall");
+    const std::string file = sim.Path("long.dat");
+    ASSERT_TRUE(SaveProgramFile(file, image).Ok);
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    CtlIo io;
+    EXPECT_EQ(sim.Ctl(Way::Tcp, {"store", file, "--program", "2", "--verify", "--tick-ms", "10"}, io), ExitOk)
+        << io.Err;
+    EXPECT_EQ(io.Out, "verified\n");
+    EXPECT_EQ(std::string(io.Err),
+              "qb760ctl: the program name \"Concert Hall\" is longer than 8 characters; the "
+              "device gets \"Concert \"\n"
+              "qb760ctl: the program name was compared as sent, cut to 8 characters\n");
+    sim.Stop();
+    EXPECT_EQ(sim.Device.Name(1), "Concert");
+}
+
 TEST(ReadAllFile, ThatCannotBeWrittenIsAFileErrorAndLeavesNothing) {
     InProcessSim sim;
     ASSERT_TRUE(sim.Start());

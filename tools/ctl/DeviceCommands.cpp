@@ -68,6 +68,18 @@ int ReportVerify(const std::vector<StoreDifference>& differences, int program, C
     return ExitDevice;
 }
 
+// A program name longer than the device keeps is cut on the way (a channel
+// record holds no more than the device does); say so before storing. True
+// when it was.
+bool WarnOfCutName(const CAudio_Data& image, CtlIo& io) {
+    const std::string& name = image.ProgramName();
+    if (name.size() <= static_cast<std::size_t>(NameTextLength))
+        return false;
+    io.Err += "qb760ctl: the program name \"" + name + "\" is longer than " + std::to_string(NameTextLength) +
+              " characters; the device gets \"" + name.substr(0, NameTextLength) + "\"\n";
+    return true;
+}
+
 int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
     DeviceTarget target;
     std::string error;
@@ -119,6 +131,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
             io.Err += "qb760ctl: " + args.Positional[0] + ": " + loaded.Error + "\n";
             return ExitFile;
         }
+        const bool cut = WarnOfCutName(image, io);
         DeviceRun run(target, options.Trace, io);
         const int program = args.Program - 1;
         StoredProgramBytes sent;
@@ -143,6 +156,9 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
             {});
         if (status != ExitOk || !args.Verify)
             return status;
+        if (cut)
+            io.Err += "qb760ctl: the program name was compared as sent, cut to " +
+                      std::to_string(NameTextLength) + " characters\n";
         return ReportVerify(CompareStoredProgram(sent, run.Sess().Command().Decoder()), args.Program, io);
     }
     if (command == "send-set") {
