@@ -16,7 +16,7 @@ const char* const CtlUsage =
     "  set CH PARAM VALUE...\n"
     "  monitor [--seconds S]           (S from 0 to 86400, e.g. 0.5; default 5)\n"
     "  plot FILE [--program N] -o OUT.png [--size WxH]\n"
-    "  eq-import TEXT --channel CH --into FILE [--program N]\n"
+    "  eq-import TEXT --channel CH --into FILE [--program N] [--rate HZ] [--tolerance DB]\n"
     "                                  (with a LINK instead of --into: to the device, live)\n";
 
 bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std::string& error) {

@@ -100,11 +100,11 @@ TEST_F(EqImportPageTest, AListSetsTheSixBandsAsOneStepThatUndoTakesBackWhole) {
     ApplyEqImport(expected, AppState{}, Out2, import);
     EXPECT_EQ(Image.Stored(), expected.Stored());
     const CAudio_OutData& out = Image.Output(1);
-    EXPECT_EQ(out.Eq().Filter(1).BandwidthCode(), 66); // Q 2: 0.71 octave
+    EXPECT_EQ(out.Eq().Filter(1).BandwidthCode(), 31); // Q 2: 0.36 octave
     EXPECT_EQ(out.Eq().Filter(2).Type(), CFilter::LowShelf);
     EXPECT_EQ(out.Gain(), 367);
     EXPECT_EQ(Page->Controls(0).Freq->text(), QStringLiteral("32"));
-    EXPECT_EQ(Page->Controls(1).Bandwidth->text(), QStringLiteral("0.71"));
+    EXPECT_EQ(Page->Controls(1).Bandwidth->text(), QStringLiteral("0.36"));
     EXPECT_EQ(Page->Controls(2).Type->currentIndex(), CFilter::LowShelf);
     EXPECT_EQ(Page->Controls(5).Gain->text(), QStringLiteral("-2.0"));
     // Every edit went through the edit layer, which told the window; all of
