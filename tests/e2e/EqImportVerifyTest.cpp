@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "E2eRig.h"
+#include "EqExport.h"
 #include "EqImport.h"
 #include "FrameBuilders.h"
 
@@ -59,7 +60,7 @@ const char* const List = "Filter Settings file\n"
                          "Filter  4: ON  HP       Fc     35 Hz\n"
                          "Preamp: -3.5 dB\n";
 
-TEST(EqImportLive, TheDevicePlaysTheBandsTheFileWouldHold) {
+TEST(EqImportLive, TheDevicePlaysTheBandsTheFileWouldHoldAndExportsThemBack) {
     InProcessSim sim;
     // Bands that the import must flatten.
     for (int k = 0; k < CEQ::BandCount; ++k)
@@ -73,6 +74,12 @@ TEST(EqImportLive, TheDevicePlaysTheBandsTheFileWouldHold) {
         sim.Ctl(Way::Tcp, {"eq-import", sim.Path("eq.txt"), "--channel", "Out3", "--tick-ms", "10"}, io),
         ExitOk)
         << io.Err;
+    CtlIo exported;
+    ASSERT_EQ(sim.Ctl(Way::Tcp,
+                      {"eq-export", "device", "--channel", "Out3", "--format", "apo", "--tick-ms", "10"},
+                      exported),
+              ExitOk)
+        << exported.Err;
     sim.Stop();
 
     CAudio_Data expected = before;
@@ -87,6 +94,15 @@ TEST(EqImportLive, TheDevicePlaysTheBandsTheFileWouldHold) {
             lines += line + "\n";
         return lines;
     }());
+    // What the device holds comes back as the list the file would give
+    // (the header names the program as the device does).
+    const auto filters = [](const std::string& text) {
+        return text.substr(std::min(text.find("\nPreamp:"), text.size()));
+    };
+    const std::string fromFile = ExportEqList(expected, 4, {EqListFormat::Apo, DefaultListRate});
+    EXPECT_EQ(filters(exported.Out), filters(fromFile));
+    EXPECT_NE(exported.Out.find("\nPreamp: -3.5 dB\nFilter 1: ON PK Fc 63 Hz"), std::string::npos)
+        << exported.Out;
 }
 
 TEST(EqImportLive, ARefusedListReachesNoDevice) {

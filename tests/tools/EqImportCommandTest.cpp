@@ -1,10 +1,12 @@
-// qb760ctl eq-import into program files, run in-process.
+// qb760ctl eq-import into program files and eq-export from them, run in-process.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "CtlCommon.h"
+#include "EqExport.h"
 #include "EqImport.h"
 #include "ProgramFiles.h"
 
@@ -195,6 +197,66 @@ TEST_F(EqImportCommand, TakesTheListsSampleRate) {
     }
     EXPECT_EQ(lines[0], "band 1: PK Fc 8000 Hz Gain 6 dB Q 1 -> PEQ 7828 Hz 6.3 dB bw 0.50 (within 0.35 dB)");
     EXPECT_EQ(lines[1], "band 1: PK Fc 8000 Hz Gain 6 dB Q 1 -> PEQ 8000 Hz 6.0 dB bw 0.66 (within 0.01 dB)");
+}
+
+TEST_F(EqImportCommand, ExportsAChannelThatImportsBackUnchanged) {
+    ProgramImages set = Set();
+    ASSERT_TRUE(SaveProgramSetFile(Path("set.dia"), set).Ok);
+    ASSERT_EQ(
+        Run({"eq-import", Path("eq.txt"), "--channel", "Out2", "--into", Path("set.dia"), "--program", "4"}),
+        ExitOk)
+        << Io.Err;
+    const auto imported = Bytes("set.dia");
+
+    // To standard output, and to a file.
+    ASSERT_EQ(Run({"eq-export", Path("set.dia") + ":4", "--channel", "out2", "--format", "apo"}), ExitOk)
+        << Io.Err;
+    const std::string text = Io.Out;
+    ProgramImages read;
+    ASSERT_TRUE(LoadProgramSetFile(Path("set.dia"), read).Ok);
+    EXPECT_EQ(text, ExportEqList(read[3], 3, {EqListFormat::Apo, DefaultListRate}));
+    EXPECT_NE(text.find("\nPreamp: -4.5 dB\nFilter 1: ON PK Fc 63 Hz Gain -5.0 dB Q "), std::string::npos)
+        << text;
+    ASSERT_EQ(Run({"eq-export", Path("set.dia") + ":4", "--channel", "Out2", "--format", "apo", "-o",
+                   Path("back.txt")}),
+              ExitOk)
+        << Io.Err;
+    EXPECT_EQ(Io.Out, "");
+    std::ifstream in(Path("back.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+
+    // Imported again, it changes not a byte.
+    ASSERT_EQ(Run({"eq-import", Path("back.txt"), "--channel", "Out2", "--into", Path("set.dia"), "--program",
+                   "4"}),
+              ExitOk)
+        << Io.Err;
+    EXPECT_EQ(Bytes("set.dia"), imported);
+
+    ASSERT_TRUE(SaveProgramFile(Path("one.dat"), read[3]).Ok);
+    ASSERT_EQ(Run({"eq-export", Path("one.dat"), "--channel", "Out2"}), ExitOk) << Io.Err;
+    EXPECT_EQ(Io.Out.find("Preamp"), std::string::npos);
+
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Says;
+    } refusals[] = {
+        {{"eq-export", Path("set.dia"), "--channel", "Out2"}, ExitUsage, "holds six programs: name one as"},
+        {{"eq-export", Path("one.dat") + ":2", "--channel", "Out2"}, ExitUsage, "holds one program"},
+        {{"eq-export", Path("set.dia") + ":7", "--channel", "Out2"}, ExitFile, "Cannot open"},
+        {{"eq-export", Path("one.dat"), "--channel", "Out2", "--format", "csv"},
+         ExitUsage,
+         "--format wants rew or apo, not csv"},
+        {{"eq-export", "device", "--channel", "Out2"}, ExitUsage, "eq-export device wants a LINK"},
+        {{"eq-export", Path("one.dat")}, ExitUsage, "eq-export wants"},
+        {{"eq-export", Path("one.dat"), "--channel", "Out2", "-o", Dir.string()}, ExitFile, ""},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.Says);
+        EXPECT_EQ(Run(c.Args), c.Status);
+        EXPECT_NE(Io.Err.find(c.Says), std::string::npos) << Io.Err;
+        EXPECT_EQ(Io.Out, "");
+    }
 }
 
 } // namespace
