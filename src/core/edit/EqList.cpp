@@ -179,15 +179,23 @@ public:
         for (const char c : written)
             if (c != ' ')
                 joined += c;
-        const std::string normal = Normalised(joined, decimals);
-        std::string_view rest;
-        if (token.empty() || !LeadingNumber(normal, value, rest)) {
+        // The number is every character that may belong to one; a unit may
+        // follow it in the same token.
+        const std::size_t length = joined.find_first_not_of("0123456789.,+-eE");
+        const std::string rest = length == std::string::npos ? std::string() : joined.substr(length);
+        const std::string number = joined.substr(0, joined.size() - rest.size());
+        // Only a frequency groups its thousands; elsewhere one mark is the decimal mark.
+        const bool grouped =
+            std::count_if(number.begin(), number.end(), [](char c) { return c == '.' || c == ','; }) > 1;
+        const std::string normal = Normalised(number, decimals);
+        std::string_view after;
+        if (token.empty() || (grouped && !thousands) || !LeadingNumber(normal, value, after) ||
+            !after.empty()) {
             error =
                 std::string(key) + " wants a number" + (token.empty() ? "" : ", not " + std::string(token));
             return false;
         }
-        const std::size_t numberLength = normal.size() - rest.size();
-        if (thousands && MarkBeforeThreeDigits(normal.substr(0, numberLength)))
+        if (thousands && MarkBeforeThreeDigits(normal))
             value *= 1000;
         text = written.substr(0, written.size() - rest.size());
         std::string_view unit = rest;

@@ -156,6 +156,8 @@ TEST(EqList, RefusalsNameTheirLine) {
         {"Filter 1: ON HP1 Fc 50 Hz"s, "line 1: HP1 (6 dB high-pass) is no filter of the QB760"},
         {"Filter 1: ON XY Fc 50 Hz"s, "line 1: unknown filter type XY"},
         {"Filter 1: ON PK Fc abc Hz Gain 1 dB Q 1"s, "line 1: Fc wants a number, not abc"},
+        {"Filter 1: ON PK Fc 100Hz,, Gain 1 dB Q 1"s, "line 1: cannot read 100Hz,,"},
+        {"Filter 1: ON PK Fc 100 Hz Gain 1.5.0 dB Q 1"s, "line 1: Gain wants a number, not 1.5.0"},
         {"Filter 1: ON PK Fc 100 Hz Gain 1 dB"s, "line 1: a peak wants either Q or BW Oct"},
         {"Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1 BW Oct 1"s, "line 1: give one of Q, BW Oct and a slope"},
         {"Filter 1: ON LS 6dB Fc 100 Hz Gain 1 dB Q 1"s, "line 1: give one of Q, BW Oct and a slope"},
