@@ -74,7 +74,7 @@ void CEQDlg::ImportFilters() {
         ShowEditorMessage(this, QStringLiteral("%1 is too large for a filter list").arg(shown));
         return;
     }
-    auto* preview = new CEqImportPreviewDlg(Editor(), Wire(), text, shown, this);
+    auto* preview = new EqImportPreviewDlg(Editor(), Wire(), text, shown, this);
     if (!preview->Planned()) {
         ShowEditorMessage(this, preview->Refusal());
         delete preview;

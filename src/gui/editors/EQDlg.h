@@ -34,7 +34,7 @@ public:
     void SetFileChooser(FileChooser chooser) { Choose = std::move(chooser); }
     void SetExportChooser(ExportChooser chooser) { ChooseExport = std::move(chooser); }
     // Asks for a filter list and shows what it will do to the shown channel
-    // (CEqImportPreviewDlg); OK sets it as one undo step. A list it refuses
+    // (EqImportPreviewDlg); OK sets it as one undo step. A list it refuses
     // changes nothing and says which line.
     void ImportFilters();
     // Asks for a file and writes the shown channel's bands into it as a

@@ -106,8 +106,8 @@ void EqPreviewGraph::paintEvent(QPaintEvent*) {
     p.drawText(x, y + step, QStringLiteral("the list as exported"));
 }
 
-CEqImportPreviewDlg::CEqImportPreviewDlg(ChannelEditor& editor, int wire, QByteArray list, QString shown,
-                                         QWidget* parent)
+EqImportPreviewDlg::EqImportPreviewDlg(ChannelEditor& editor, int wire, QByteArray list, QString shown,
+                                       QWidget* parent)
     : QDialog(parent), Editor(editor), Wire(wire), List(std::move(list)), Shown(std::move(shown)) {
     setObjectName(QStringLiteral("eqImportPreview"));
     setWindowTitle(QStringLiteral("Import EQ filters"));
@@ -153,8 +153,8 @@ CEqImportPreviewDlg::CEqImportPreviewDlg(ChannelEditor& editor, int wire, QByteA
 
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(Buttons);
-    connect(Buttons, &QDialogButtonBox::accepted, this, &CEqImportPreviewDlg::accept);
-    connect(Buttons, &QDialogButtonBox::rejected, this, &CEqImportPreviewDlg::reject);
+    connect(Buttons, &QDialogButtonBox::accepted, this, &EqImportPreviewDlg::accept);
+    connect(Buttons, &QDialogButtonBox::rejected, this, &EqImportPreviewDlg::reject);
     connect(Rate, &QComboBox::activated, this, [this] { SetRate(Rate->currentData().toDouble()); });
     resize(860, 640);
 
@@ -162,7 +162,7 @@ CEqImportPreviewDlg::CEqImportPreviewDlg(ChannelEditor& editor, int wire, QByteA
     Show();
 }
 
-void CEqImportPreviewDlg::SetRate(double rate) {
+void EqImportPreviewDlg::SetRate(double rate) {
     const int at = Rate->findData(rate);
     if (at >= 0)
         Rate->setCurrentIndex(at);
@@ -170,7 +170,7 @@ void CEqImportPreviewDlg::SetRate(double rate) {
     Show();
 }
 
-bool CEqImportPreviewDlg::Replan(double rate) {
+bool EqImportPreviewDlg::Replan(double rate) {
     std::string error;
     EqImport plan;
     const std::string_view bytes(List.constData(), static_cast<std::size_t>(List.size()));
@@ -184,7 +184,7 @@ bool CEqImportPreviewDlg::Replan(double rate) {
     return true;
 }
 
-void CEqImportPreviewDlg::Show() {
+void EqImportPreviewDlg::Show() {
     Buttons->button(QDialogButtonBox::Ok)->setEnabled(IsPlanned);
     const CAudio_Channel& now = Editor.Image().Channel(Wire);
     const CEQ& eq = now.Eq();
@@ -263,7 +263,7 @@ void CEqImportPreviewDlg::Show() {
     Graph->SetCurves(curve, listCurve);
 }
 
-void CEqImportPreviewDlg::accept() {
+void EqImportPreviewDlg::accept() {
     // The device may have changed the channel while the preview was open.
     std::string error;
     if (!IsPlanned || !CheckEqImport(Editor.Image(), Wire, Import, error)) {

@@ -36,12 +36,12 @@ private:
 // it: every band, the crossovers and the gain as they are and as they will
 // be, the largest deviation, and the curves. Nothing changes until OK; then
 // the whole import goes through the editor as one step of the edit history.
-class CEqImportPreviewDlg : public QDialog {
+class EqImportPreviewDlg : public QDialog {
     Q_OBJECT
 public:
     // `list` is the file's bytes, `shown` its name for the messages.
-    CEqImportPreviewDlg(ChannelEditor& editor, int wire, QByteArray list, QString shown,
-                        QWidget* parent = nullptr);
+    EqImportPreviewDlg(ChannelEditor& editor, int wire, QByteArray list, QString shown,
+                       QWidget* parent = nullptr);
 
     // False when the list cannot go into the channel; Refusal() says why.
     bool Planned() const { return IsPlanned; }

@@ -87,13 +87,13 @@ protected:
         ASSERT_TRUE(Page->actions().contains(action));
         action->trigger();
     }
-    static CEqImportPreviewDlg* Preview() {
+    static EqImportPreviewDlg* Preview() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<CEqImportPreviewDlg*>(w); d && d->isVisible())
+            if (auto* d = qobject_cast<EqImportPreviewDlg*>(w); d && d->isVisible())
                 return d;
         return nullptr;
     }
-    static void Press(CEqImportPreviewDlg* preview, QDialogButtonBox::StandardButton which) {
+    static void Press(EqImportPreviewDlg* preview, QDialogButtonBox::StandardButton which) {
         preview->findChild<QDialogButtonBox*>()->button(which)->click();
         QApplication::processEvents();
     }
@@ -118,7 +118,7 @@ TEST_F(EqImportPageTest, APreviewShowsWhatTheImportDoesAndOkMakesItOneStep) {
     Choose("importFilters");
     EXPECT_EQ(Asked, 1);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
-    CEqImportPreviewDlg* preview = Preview();
+    EqImportPreviewDlg* preview = Preview();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isModal());
 
@@ -180,7 +180,7 @@ TEST_F(EqImportPageTest, CancelChangesNothingAndTheRateCanBeChosen) {
     const ImageStored before = Image.Stored();
     Chosen = Write("high.txt", "Filter 1: ON PK Fc 8000 Hz Gain 6 dB Q 1\n");
     Choose("importFilters");
-    CEqImportPreviewDlg* preview = Preview();
+    EqImportPreviewDlg* preview = Preview();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->Plan().Rate, 48000);
     const double at48 = preview->Plan().Deviation;
@@ -264,7 +264,7 @@ TEST_F(EqImportPageTest, ExportWritesTheBandsAsAListThatImportsBackUnchanged) {
     // Through the preview and OK: nothing to change.
     const ImageStored before = Image.Stored();
     Choose("importFilters");
-    CEqImportPreviewDlg* preview = Preview();
+    EqImportPreviewDlg* preview = Preview();
     ASSERT_NE(preview, nullptr);
     Press(preview, QDialogButtonBox::Ok);
     EXPECT_EQ(Image.Stored(), before);
