@@ -1,6 +1,7 @@
 #include "EqFit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -14,8 +15,8 @@ namespace {
 constexpr int MinHz = 20;
 constexpr int MaxHz = 20000;
 constexpr int FlatGainCode = 300;
-// Enough for the widest walk seen (a broad peak at 10 kHz moves some 40
-// bandwidth codes and 7% in frequency); a bound, so that a search always ends.
+// More than twice the longest walk seen (some 2600 curves for a deep, broad
+// peak at 15 kHz); a bound, so that a search always ends.
 constexpr int MaxEvaluations = 6000;
 // Below this a difference is rounding, not a better fit.
 constexpr double Improvement = 1e-9;
@@ -23,9 +24,9 @@ constexpr double Improvement = 1e-9;
 // largest difference run askew to the axes.
 constexpr int Reach = 5;
 
-// A pattern search on whole codes: every move of one step along any mix of
-// the axes is tried; the best one that improves is taken; when none does,
-// the steps halve, until they are one code and nothing improves.
+// A pattern search on whole codes: every move of up to two steps along any
+// mix of the axes is tried; the best one that improves is taken; when none
+// does, the steps halve, until they are one code and nothing improves.
 template <std::size_t N> class CodeSearch {
 public:
     using Point = std::array<int, N>;
