@@ -20,8 +20,11 @@
 // whose curve lies nearest the band's; a shelf as a shelf with its centre and
 // Q. Bypassed bands are OFF. The crossovers are HP and LP where they are 12 dB
 // Butterworth, a comment line otherwise, and nothing where they are off.
-// Read back at the same rate, every band takes the codes it came from.
-// Fc never has exactly three decimals: readers take 22.123 Hz for 22123 Hz.
+// Read back at the same rate, every band takes the codes it came from: where
+// a 48 kHz filter cannot follow a band closely and codes beside it fit the
+// line as well, a comment above the line names the band's own codes (see
+// EqList.h). Fc never has exactly three decimals: readers take 22.123 Hz for
+// 22123 Hz.
 
 enum class EqListFormat {
     Rew, // the filters alone
