@@ -86,8 +86,10 @@ bool PlanBand(const EqWrittenFilter& f, bool input, double rate, EqPlannedBand& 
     const CookbookFilter written = CookbookOf(f);
     Section section;
     if (!CookbookSection(written, rate, section)) {
-        why = written.Freq >= rate / 2 ? "Fc lies at or above half the sample rate (" + Short(rate) + " Hz)"
-                                       : "the slope is too steep for the shelf's gain";
+        why = written.Freq >= rate / 2
+                  ? "its centre, " + Short(written.Freq) + " Hz, lies at or above half the sample rate of " +
+                        Short(rate) + " Hz"
+                  : "the slope is too steep for the shelf's gain";
         return false;
     }
     CookbookGrid(rate).Response(section, target);

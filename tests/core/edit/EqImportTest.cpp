@@ -197,6 +197,10 @@ TEST(EqImport, RefusalsSayWhatTheChannelTakes) {
          "line 2: a second high-pass (line 1 has one already); a channel has one"},
         {"Filter 1: ON LP Fc 300 Hz\nFilter 2: ON HP Fc 400 Hz\n"s, false,
          "line 2 and line 1: the high-pass lies above the low-pass"},
+        {"Filter 1: ON LS 6dB Fc 15000 Hz Gain 15 dB"s, false,
+         "line 1: its centre, 35570.6 Hz, lies at or above half the sample rate of 48000 Hz: LS 6 dB Fc "
+         "15000 Hz Gain "
+         "15 dB"},
         {"Filter 1: ON LS 48 dB Fc 100 Hz Gain 15 dB"s, false,
          "line 1: the slope is too steep for the shelf's gain"},
         {"Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nPreamp: 12.1 dB"s, false,
