@@ -1,10 +1,12 @@
-// qb760ctl eq-import into program files, run in-process.
+// qb760ctl eq-import into program files and eq-export from them, run in-process.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "CtlCommon.h"
+#include "EqExport.h"
 #include "EqImport.h"
 #include "ProgramFiles.h"
 
@@ -61,15 +63,16 @@ TEST_F(EqImportCommand, WritesOneChannelOfTheProgramAskedForAndSaysWhatItHolds) 
         ExitOk)
         << Io.Err;
     EXPECT_EQ(Io.Err, "");
-    EXPECT_EQ(Io.Out.substr(0, Io.Out.find("max deviation")),
-              "band 1: PK Fc 63.0 Hz Gain -5.0 dB Q 4.00 -> PEQ 63 Hz -5.0 dB bw 0.36\n"
-              "band 2: LS Fc 90 Hz Gain 3.0 dB -> Lo 90 Hz 3.0 dB slope 12\n"
-              "band 3: PK Fc 2500 Hz Gain -2.5 dB BW Oct 0.50 -> PEQ 2500 Hz -2.5 dB bw 0.50\n"
-              "band 4: not in the list -> flat, bypassed\n"
-              "band 5: not in the list -> flat, bypassed\n"
-              "band 6: not in the list -> flat, bypassed\n"
-              "gain: Preamp -4.5 dB -> -4.5 dB\n");
-    EXPECT_TRUE(Io.Out.ends_with(" dB\n"));
+    EXPECT_EQ(
+        Io.Out,
+        "band 1: PK Fc 63.0 Hz Gain -5.0 dB Q 4.00 -> PEQ 63 Hz -5.0 dB bw 0.18 (within 0.00 dB)\n"
+        "band 2: LS Fc 90 Hz Gain 3.0 dB -> Lo 75 Hz 2.8 dB slope 12 (within 0.22 dB)\n"
+        "band 3: PK Fc 2500 Hz Gain -2.5 dB BW Oct 0.50 -> PEQ 2499 Hz -2.5 dB bw 0.25 (within 0.00 dB)\n"
+        "band 4: not in the list -> flat, bypassed\n"
+        "band 5: not in the list -> flat, bypassed\n"
+        "band 6: not in the list -> flat, bypassed\n"
+        "gain: Preamp -4.5 dB -> -4.5 dB\n"
+        "max deviation 0.22 dB\n");
 
     ProgramImages read;
     ASSERT_TRUE(LoadProgramSetFile(Path("set.dia"), read).Ok);
@@ -84,7 +87,7 @@ TEST_F(EqImportCommand, WritesOneChannelOfTheProgramAskedForAndSaysWhatItHolds) 
     const CAudio_OutData& out = read[3].Output(1);
     EXPECT_EQ(out.Gain(), 355);
     EXPECT_EQ(out.Eq().Filter(1).Type(), CFilter::LowShelf);
-    EXPECT_EQ(out.Eq().Filter(2).BandwidthCode(), 45);
+    EXPECT_EQ(out.Eq().Filter(2).BandwidthCode(), 20);
     EXPECT_EQ(out.Eq().Filter(5).Bypass(), 1);
     // Nothing else of the program moved.
     CAudio_Data expected = before[3];
@@ -106,19 +109,42 @@ TEST_F(EqImportCommand, WritesOneChannelOfTheProgramAskedForAndSaysWhatItHolds) 
 }
 
 TEST_F(EqImportCommand, RefusalsLeaveTheFileAsItWas) {
-    ASSERT_TRUE(SaveProgramSetFile(Path("set.dia"), Set()).Ok);
+    ProgramImages set = Set();
+    set[0].Output(0).Eq().LowPass().SetFreq(300);
+    ASSERT_TRUE(SaveProgramSetFile(Path("set.dia"), set).Ok);
     ASSERT_TRUE(SaveProgramFile(Path("one.dat"), Set()[2]).Ok);
-    std::ofstream(Path("bad.txt")) << "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter 2: ON HP Fc 30 Hz\n";
-    const auto set = Bytes("set.dia");
+    std::ofstream(Path("bad.txt")) << "Filter 1: ON PK Fc 100 Hz Gain -3 dB Q 2\nFilter 2: ON NO Fc 30 Hz\n";
+    std::ofstream(Path("none.txt")) << "Filter Settings file\nRoom EQ V5.20\nFilter 1: ON None\n";
+    std::ofstream(Path("wide.txt")) << "Filter 1: ON PK Fc 3000 Hz Gain 12 dB Q 0.5\n";
+    std::ofstream(Path("hp.txt")) << "Filter 1: ON HP Fc 500 Hz\n";
+    std::ofstream(Path("binary.txt")) << std::string("\x7F"
+                                                     "ELF\x02\x01\x01\0\0\0",
+                                                     11);
+    const auto setBytes = Bytes("set.dia");
     const auto one = Bytes("one.dat");
     const struct {
         std::vector<std::string> Args;
         int Status;
         std::string Says;
+        std::string Prints = {};
     } cases[] = {
         {{"eq-import", Path("bad.txt"), "--channel", "Out1", "--into", Path("set.dia"), "--program", "1"},
          ExitUsage,
-         "qb760ctl: " + Path("bad.txt") + ": line 2: unknown filter type HP: Filter 2: ON HP Fc 30 Hz\n"},
+         "qb760ctl: " + Path("bad.txt") + ": line 2: NO (notch) is no filter of the QB760"},
+        {{"eq-import", Path("none.txt"), "--channel", "Out1", "--into", Path("one.dat")},
+         ExitUsage,
+         "none.txt: no filter lines: nothing to import\n"},
+        {{"eq-import", Path("binary.txt"), "--channel", "Out1", "--into", Path("one.dat")},
+         ExitUsage,
+         "binary.txt: not a text file (character 5 is 0x02)\n"},
+        {{"eq-import", Path("wide.txt"), "--channel", "Out1", "--into", Path("one.dat"), "--tolerance",
+          "0.25"},
+         ExitUsage,
+         "wide.txt: max deviation 0.547 dB is above the tolerance 0.25 dB: nothing imported\n",
+         "max deviation 0.55 dB\n"},
+        {{"eq-import", Path("hp.txt"), "--channel", "Out1", "--into", Path("set.dia"), "--program", "1"},
+         ExitUsage,
+         "qb760ctl: line 1: the high-pass at 500 Hz lies above Out1's low-pass at 300 Hz\n"},
         {{"eq-import", Path("eq.txt"), "--channel", "Out1", "--into", Path("set.dia")},
          ExitUsage,
          "give --program N"},
@@ -129,6 +155,12 @@ TEST_F(EqImportCommand, RefusalsLeaveTheFileAsItWas) {
          ExitUsage,
          "no channel Out9"},
         {{"eq-import", Path("eq.txt"), "--into", Path("one.dat")}, ExitUsage, "eq-import wants"},
+        {{"eq-import", Path("eq.txt"), "--channel", "Out1", "--into", Path("one.dat"), "--rate", "22050"},
+         ExitUsage,
+         "--rate wants a sample rate from 44100 to 384000 Hz, not 22050"},
+        {{"eq-import", Path("eq.txt"), "--channel", "Out1", "--into", Path("one.dat"), "--tolerance", "-1"},
+         ExitUsage,
+         "--tolerance wants a number of dB from 0 up, not -1"},
         {{"eq-import", Path("missing.txt"), "--channel", "Out1", "--into", Path("one.dat")},
          ExitFile,
          "cannot open"},
@@ -139,11 +171,91 @@ TEST_F(EqImportCommand, RefusalsLeaveTheFileAsItWas) {
          "not both"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Run(c.Args), c.Status) << c.Args[1];
+        SCOPED_TRACE(c.Says);
+        EXPECT_EQ(Run(c.Args), c.Status);
+        EXPECT_NE(Io.Err.find(c.Says), std::string::npos) << Io.Err;
+        if (c.Prints.empty())
+            EXPECT_EQ(Io.Out, "");
+        else
+            EXPECT_TRUE(Io.Out.ends_with(c.Prints)) << Io.Out;
+        EXPECT_EQ(Bytes("set.dia"), setBytes);
+        EXPECT_EQ(Bytes("one.dat"), one);
+    }
+}
+
+// The rate the list was made for decides which codes fit it best.
+TEST_F(EqImportCommand, TakesTheListsSampleRate) {
+    std::ofstream(Path("high.txt")) << "Filter 1: ON PK Fc 8000 Hz Gain 6 dB Q 1\n";
+    ASSERT_TRUE(SaveProgramFile(Path("one.dat"), Set()[0]).Ok);
+    std::string lines[2];
+    for (const int i : {0, 1}) {
+        ASSERT_EQ(Run({"eq-import", Path("high.txt"), "--channel", "Out1", "--into", Path("one.dat"),
+                       "--rate", i == 0 ? "48000" : "96000"}),
+                  ExitOk)
+            << Io.Err;
+        lines[i] = Io.Out.substr(0, Io.Out.find('\n'));
+    }
+    EXPECT_EQ(lines[0], "band 1: PK Fc 8000 Hz Gain 6 dB Q 1 -> PEQ 7828 Hz 6.3 dB bw 0.50 (within 0.35 dB)");
+    EXPECT_EQ(lines[1], "band 1: PK Fc 8000 Hz Gain 6 dB Q 1 -> PEQ 8000 Hz 6.0 dB bw 0.66 (within 0.01 dB)");
+}
+
+TEST_F(EqImportCommand, ExportsAChannelThatImportsBackUnchanged) {
+    ProgramImages set = Set();
+    ASSERT_TRUE(SaveProgramSetFile(Path("set.dia"), set).Ok);
+    ASSERT_EQ(
+        Run({"eq-import", Path("eq.txt"), "--channel", "Out2", "--into", Path("set.dia"), "--program", "4"}),
+        ExitOk)
+        << Io.Err;
+    const auto imported = Bytes("set.dia");
+
+    // To standard output, and to a file.
+    ASSERT_EQ(Run({"eq-export", Path("set.dia") + ":4", "--channel", "out2", "--format", "apo"}), ExitOk)
+        << Io.Err;
+    const std::string text = Io.Out;
+    ProgramImages read;
+    ASSERT_TRUE(LoadProgramSetFile(Path("set.dia"), read).Ok);
+    EXPECT_EQ(text, ExportEqList(read[3], 3, {EqListFormat::Apo, DefaultListRate}));
+    EXPECT_NE(text.find("\nPreamp: -4.5 dB\nFilter 1: ON PK Fc 63 Hz Gain -5.0 dB Q "), std::string::npos)
+        << text;
+    ASSERT_EQ(Run({"eq-export", Path("set.dia") + ":4", "--channel", "Out2", "--format", "apo", "-o",
+                   Path("back.txt")}),
+              ExitOk)
+        << Io.Err;
+    EXPECT_EQ(Io.Out, "");
+    std::ifstream in(Path("back.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+
+    // Imported again, it changes not a byte.
+    ASSERT_EQ(Run({"eq-import", Path("back.txt"), "--channel", "Out2", "--into", Path("set.dia"), "--program",
+                   "4"}),
+              ExitOk)
+        << Io.Err;
+    EXPECT_EQ(Bytes("set.dia"), imported);
+
+    ASSERT_TRUE(SaveProgramFile(Path("one.dat"), read[3]).Ok);
+    ASSERT_EQ(Run({"eq-export", Path("one.dat"), "--channel", "Out2"}), ExitOk) << Io.Err;
+    EXPECT_EQ(Io.Out.find("Preamp"), std::string::npos);
+
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Says;
+    } refusals[] = {
+        {{"eq-export", Path("set.dia"), "--channel", "Out2"}, ExitUsage, "holds six programs: name one as"},
+        {{"eq-export", Path("one.dat") + ":2", "--channel", "Out2"}, ExitUsage, "holds one program"},
+        {{"eq-export", Path("set.dia") + ":7", "--channel", "Out2"}, ExitFile, "Cannot open"},
+        {{"eq-export", Path("one.dat"), "--channel", "Out2", "--format", "csv"},
+         ExitUsage,
+         "--format wants rew or apo, not csv"},
+        {{"eq-export", "device", "--channel", "Out2"}, ExitUsage, "eq-export device wants a LINK"},
+        {{"eq-export", Path("one.dat")}, ExitUsage, "eq-export wants"},
+        {{"eq-export", Path("one.dat"), "--channel", "Out2", "-o", Dir.string()}, ExitFile, ""},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.Says);
+        EXPECT_EQ(Run(c.Args), c.Status);
         EXPECT_NE(Io.Err.find(c.Says), std::string::npos) << Io.Err;
         EXPECT_EQ(Io.Out, "");
-        EXPECT_EQ(Bytes("set.dia"), set);
-        EXPECT_EQ(Bytes("one.dat"), one);
     }
 }
 

@@ -16,8 +16,9 @@ const char* const CtlUsage =
     "  set CH PARAM VALUE...\n"
     "  monitor [--seconds S] [--json]  (S from 0 to 86400, e.g. 0.5; default 5)\n"
     "  plot FILE [--program N] -o OUT.png [--size WxH]\n"
-    "  eq-import TEXT --channel CH --into FILE [--program N]\n"
-    "                                  (with a LINK instead of --into: to the device, live)\n";
+    "  eq-import TEXT --channel CH --into FILE [--program N] [--rate HZ] [--tolerance DB]\n"
+    "                                  (with a LINK instead of --into: to the device, live)\n"
+    "  eq-export (FILE | FILE.dia:N | device) --channel CH [-o FILE] [--format rew|apo] [--rate HZ]\n";
 
 bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std::string& error) {
     std::size_t i = 0;
@@ -103,6 +104,8 @@ int RunCtl(const std::vector<std::string>& argv, CtlIo& io) {
         return RunPlotCommand(options, io);
     if (IsEqImportCommand(options.Command))
         return RunEqImportCommand(options, io);
+    if (IsEqExportCommand(options.Command))
+        return RunEqExportCommand(options, io);
     io.Err += "qb760ctl: unknown command " + options.Command + "\n" + CtlUsage;
     return ExitUsage;
 }

@@ -75,6 +75,10 @@ bool IsPlotCommand(const std::string& command);
 int RunEqImportCommand(const CtlOptions& options, CtlIo& io);
 bool IsEqImportCommand(const std::string& command);
 
+// eq-export: a channel's EQ as a filter list.
+int RunEqExportCommand(const CtlOptions& options, CtlIo& io);
+bool IsEqExportCommand(const std::string& command);
+
 // Runs one whole command line; used by main and by the tests.
 int RunCtl(const std::vector<std::string>& argv, CtlIo& io);
 

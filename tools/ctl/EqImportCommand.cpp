@@ -1,17 +1,16 @@
-// eq-import: a measurement program's filter list into one channel's six EQ
-// bands, written into a program file or sent to a device live.
+// eq-import: a measurement program's filter list into one channel's EQ
+// bands and crossovers, written into a program file or sent to a device live.
 
 #include <QCoreApplication>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 
 #include "CtlCommon.h"
 #include "DeviceArgs.h"
 #include "DeviceRun.h"
 #include "DeviceSet.h"
+#include "EqArgs.h"
 #include "EqImport.h"
 #include "ProgramFiles.h"
 
@@ -20,44 +19,9 @@ namespace {
 // Filter lists are a few hundred bytes; anything this long is not one.
 constexpr std::size_t MaxListBytes = 1 << 20;
 
-struct EqImportArgs {
-    std::string Text;    // the filter list; "-" reads standard input
-    std::string Channel; // as typed
-    std::string Into;    // empty: live, to the device
-};
-
 int Usage(CtlIo& io, const std::string& error) {
     io.Err += "qb760ctl: " + error + "\n";
     return ExitUsage;
-}
-
-// Takes eq-import's own options out of `args`; the rest (--program, link
-// settings) is read as for the other device commands.
-bool TakeOwnArgs(std::vector<std::string>& args, EqImportArgs& out, std::string& error) {
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--channel" || a == "--into") {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            std::string& slot = a == "--channel" ? out.Channel : out.Into;
-            if (!slot.empty()) {
-                error = a + " given twice";
-                return false;
-            }
-            slot = args[++i];
-            if (slot.empty()) {
-                error = a + " needs a value";
-                return false;
-            }
-        } else {
-            rest.push_back(a);
-        }
-    }
-    args = std::move(rest);
-    return true;
 }
 
 bool ReadList(const std::string& path, std::string& text, CtlIo& io) {
@@ -87,14 +51,14 @@ bool ReadList(const std::string& path, std::string& text, CtlIo& io) {
     return true;
 }
 
-void Report(const EqImport& import, const CAudio_Channel& channel, CtlIo& io) {
-    for (const std::string& line : EqImportReport(import, channel))
+void Report(const EqImport& import, CtlIo& io) {
+    for (const std::string& line : EqImportReport(import))
         io.Out += line + "\n";
 }
 
 // Program N of a program-set file, or the program file itself; written whole
 // to a temporary file that replaces FILE only when complete.
-int IntoFile(const EqImportArgs& a, int program, int channel, const EqImport& import, CtlIo& io) {
+int IntoFile(const EqArgs& a, int program, int channel, const EqImport& import, CtlIo& io) {
     std::vector<std::uint8_t> bytes;
     const FileResult read = ReadWholeFile(a.Into, bytes);
     if (!read.Ok) {
@@ -117,6 +81,9 @@ int IntoFile(const EqImportArgs& a, int program, int channel, const EqImport& im
     ImageStored& target = isSet ? set[static_cast<std::size_t>(program - 1)] : one;
     CAudio_Data image;
     image.AssignStored(target);
+    std::string error;
+    if (!CheckEqImport(image, channel, import, error))
+        return Usage(io, error);
     ApplyEqImport(image, AppState{}, channel, import);
     target = image.Stored();
     const FileResult written =
@@ -125,12 +92,13 @@ int IntoFile(const EqImportArgs& a, int program, int channel, const EqImport& im
         io.Err += "qb760ctl: " + written.Error + "\n";
         return ExitFile;
     }
-    Report(import, image.Channel(channel), io);
+    Report(import, io);
     return ExitOk;
 }
 
 // The bands go to the device as edits of the image it is showing, as `set`
-// sends its changes; the list was checked whole before connecting, so
+// sends its changes; the list was checked whole before connecting, and the
+// crossover order against the device's channel before the first edit, so
 // nothing can stop it half-way.
 int Live(const CtlOptions& options, const DeviceArgs& args, int channel, const EqImport& import, CtlIo& io) {
     DeviceTarget target;
@@ -149,13 +117,19 @@ int Live(const CtlOptions& options, const DeviceArgs& args, int channel, const E
     run.SetFailureNote([&](const RunProgress& p) { return ChangesNote("eq-import", frames, p); });
     const int status = run.Run(
         [&] {
-            ApplyEqImport(run.Sess().DeviceImage(), run.State(), channel, import);
+            CAudio_Data& image = run.Sess().DeviceImage();
+            std::string refused;
+            if (!CheckEqImport(image, channel, import, refused)) {
+                io.Err += "qb760ctl: " + refused + "\n";
+                return int{ExitUsage};
+            }
+            ApplyEqImport(image, run.State(), channel, import);
             frames = run.CountChanges();
             return int{ExitOk};
         },
         {});
     if (status == ExitOk)
-        Report(import, run.Sess().DeviceImage().Channel(channel), io);
+        Report(import, io);
     return status;
 }
 
@@ -166,16 +140,18 @@ bool IsEqImportCommand(const std::string& command) {
 }
 
 int RunEqImportCommand(const CtlOptions& options, CtlIo& io) {
-    const char* const form = "eq-import TEXT --channel CH (--into FILE [--program N] | with a LINK)";
+    const char* const form = "eq-import TEXT --channel CH (--into FILE [--program N] | with a LINK) "
+                             "[--rate HZ] [--tolerance DB]";
     std::vector<std::string> rest = options.Args;
-    EqImportArgs a;
+    EqArgs a;
     DeviceArgs args;
     std::string error;
-    if (!TakeOwnArgs(rest, a, error) || !ParseDeviceArgs(rest, args, error))
+    if (!TakeEqArgs(rest, {"--channel", "--into", "--rate", "--tolerance"}, a, error) ||
+        !ParseDeviceArgs(rest, args, error))
         return Usage(io, error);
     if (args.Positional.size() != 1 || a.Channel.empty())
         return Usage(io, std::string("eq-import wants ") + form);
-    a.Text = args.Positional[0];
+    const std::string& path = args.Positional[0];
     const int channel = ChannelNumberOf(a.Channel);
     if (channel < 0)
         return Usage(io, "no channel " + a.Channel + " (CHA, CHB, Out1 .. Out4)");
@@ -187,10 +163,15 @@ int RunEqImportCommand(const CtlOptions& options, CtlIo& io) {
         return Usage(io, "--program goes with --into FILE");
 
     std::string text;
-    if (!ReadList(a.Text, text, io))
+    if (!ReadList(path, text, io))
         return ExitFile;
     EqImport import;
-    if (!ReadEqImport(text, channel < CAudio_Data::InputCount(), import, error))
-        return Usage(io, a.Text + ": " + error);
+    if (!ReadEqImport(text, channel < CAudio_Data::InputCount(), import, error, a.Rate))
+        return Usage(io, path + ": " + error);
+    if (a.HasTolerance && import.Deviation > a.Tolerance) {
+        Report(import, io);
+        return Usage(io, path + ": max deviation " + DeviationText(import.Deviation, 3) +
+                             " dB is above the tolerance " + a.ToleranceText + " dB: nothing imported");
+    }
     return link ? Live(options, args, channel, import, io) : IntoFile(a, args.Program, channel, import, io);
 }

@@ -33,7 +33,7 @@ public:
     // edit told to the listener as it goes.
     void ApplyEqImport(int wire, const EqImport& import) {
         BeginGroup();
-        for (const EqImportEdit& e : EqImportEdits(wire, import))
+        for (const EqImportEdit& e : EqImportEdits(Img, wire, import))
             Apply(e.Key, e.Code);
         EndGroup();
     }

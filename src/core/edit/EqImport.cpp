@@ -1,250 +1,23 @@
 #include "EqImport.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <numbers>
+#include <utility>
 
-#include "CookbookMath.h"
 #include "DataDefine.h"
 
 namespace {
 
-constexpr double Ln2 = 0.69314718055994531;
-constexpr double FlatShelfQ = 0.70710678118654752; // the cookbook's S = 1
-constexpr int MinFreq = 20;
-constexpr int MaxFreq = 20000;
+constexpr int MinHz = 20;
+constexpr int MaxHz = 20000;
 constexpr int FlatGainCode = 300; // 0.0 dB
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool Same(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && Same(s.substr(0, prefix.size()), prefix);
-}
-
-std::vector<std::string_view> Tokens(std::string_view s) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && IsSpace(s[i]))
-            ++i;
-        const std::size_t from = i;
-        while (i < s.size() && !IsSpace(s[i]))
-            ++i;
-        if (i > from)
-            out.push_back(s.substr(from, i - from));
-    }
-    return out;
-}
-
-// A finite decimal number at the start of `token`; `rest` is what follows it.
-bool LeadingNumber(std::string_view token, double& value, std::string_view& rest) {
-    std::string_view digits = token;
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-        if (!digits.empty() && digits.front() == '-')
-            return false;
-    }
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || !std::isfinite(value))
-        return false;
-    rest = digits.substr(static_cast<std::size_t>(end - digits.data()));
-    return true;
-}
-
-// The body of a filter or Preamp line: tokens read left to right.
-class LineReader {
-public:
-    explicit LineReader(std::string_view body) : Items(Tokens(body)) {}
-
-    bool AtEnd() const { return At >= Items.size(); }
-    std::string_view Next() { return AtEnd() ? std::string_view{} : Items[At++]; }
-    std::string_view Peek() const { return AtEnd() ? std::string_view{} : Items[At]; }
-
-    // A number with an optional unit, attached ("100Hz") or the next token
-    // ("100 Hz"), scaled by the unit's factor; `units` lists {name, factor},
-    // an empty list takes no unit. `text` is the number as written, with the unit.
-    bool Number(std::string_view key, std::initializer_list<std::pair<std::string_view, double>> units,
-                double& value, std::string& text, std::string& error) {
-        const std::string_view token = Next();
-        std::string_view rest;
-        if (token.empty() || !LeadingNumber(token, value, rest)) {
-            error =
-                std::string(key) + " wants a number" + (token.empty() ? "" : ", not " + std::string(token));
-            return false;
-        }
-        text = std::string(token.substr(0, token.size() - rest.size()));
-        std::string_view unit = rest;
-        if (unit.empty() && !AtEnd()) {
-            for (const auto& [name, factor] : units) {
-                if (Same(Peek(), name)) {
-                    unit = Next();
-                    break;
-                }
-            }
-        }
-        if (unit.empty())
-            return true;
-        for (const auto& [name, factor] : units) {
-            if (Same(unit, name)) {
-                value *= factor;
-                text += " " + std::string(name);
-                return true;
-            }
-        }
-        error = "cannot read " + std::string(token) + (rest.empty() ? " " + std::string(unit) : "");
-        return false;
-    }
-
-private:
-    std::vector<std::string_view> Items;
-    std::size_t At = 0;
-};
-
-std::string LineError(int line, std::string_view text, const std::string& why) {
-    const std::string_view shown = Trim(text);
-    return "line " + std::to_string(line) + ": " + why + (shown.empty() ? "" : ": " + std::string(shown));
-}
-
-enum class LineKind { Other, Filter, Preamp };
-
-// "Filter", an optional number, a colon; or "Preamp" and a colon. `body` is
-// what follows the colon.
-LineKind KindOf(std::string_view line, std::string_view& body) {
-    const auto afterColon = [&](std::string_view rest) {
-        rest = Trim(rest);
-        if (rest.empty() || rest.front() != ':')
-            return false;
-        body = rest.substr(1);
-        return true;
-    };
-    if (StartsWith(line, "Filter")) {
-        std::string_view rest = Trim(line.substr(6));
-        while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9')
-            rest.remove_prefix(1);
-        return afterColon(rest) ? LineKind::Filter : LineKind::Other;
-    }
-    if (StartsWith(line, "Preamp"))
-        return afterColon(line.substr(6)) ? LineKind::Preamp : LineKind::Other;
-    return LineKind::Other;
-}
-
-// false with `why` set; `skipped` for OFF and None filters.
-bool ReadFilter(std::string_view body, EqWrittenFilter& f, bool& skipped, std::string& why) {
-    LineReader r(body);
-    const std::string_view state = r.Next();
-    if (Same(state, "OFF")) {
-        skipped = true;
-        return true;
-    }
-    if (!Same(state, "ON")) {
-        why = state.empty() ? "no filter after the colon" : "expected ON or OFF, not " + std::string(state);
-        return false;
-    }
-    const std::string_view type = r.Next();
-    if (type.empty()) {
-        why = "no filter type";
-        return false;
-    }
-    if (Same(type, "None")) {
-        skipped = true;
-        return true;
-    }
-    if (Same(type, "PK") || Same(type, "PEQ"))
-        f.Kind = EqWrittenKind::Peak;
-    else if (Same(type, "LS") || Same(type, "LSC"))
-        f.Kind = EqWrittenKind::LowShelf;
-    else if (Same(type, "HS") || Same(type, "HSC"))
-        f.Kind = EqWrittenKind::HighShelf;
-    else {
-        why = "unknown filter type " + std::string(type);
-        return false;
-    }
-    std::string fc, gain, q, bw;
-    while (!r.AtEnd()) {
-        const std::string_view key = r.Next();
-        const auto once = [&](const std::string& seen) {
-            if (!seen.empty())
-                why = std::string(key) + " given twice";
-            return seen.empty();
-        };
-        if (Same(key, "Fc")) {
-            if (!once(fc) || !r.Number("Fc", {{"Hz", 1.0}, {"kHz", 1000.0}}, f.Freq, fc, why))
-                return false;
-        } else if (Same(key, "Gain")) {
-            if (!once(gain) || !r.Number("Gain", {{"dB", 1.0}}, f.Gain, gain, why))
-                return false;
-        } else if (Same(key, "Q")) {
-            if (!once(q) || !r.Number("Q", {}, f.Q, q, why))
-                return false;
-        } else if (Same(key, "BW")) {
-            if (!once(bw))
-                return false;
-            if (!Same(r.Next(), "Oct")) {
-                why = "BW wants Oct and a number of octaves";
-                return false;
-            }
-            if (!r.Number("BW Oct", {}, f.Octaves, bw, why))
-                return false;
-        } else {
-            why = "cannot read " + std::string(key);
-            return false;
-        }
-    }
-    const bool peak = f.Kind == EqWrittenKind::Peak;
-    if (fc.empty() || gain.empty()) {
-        why = peak ? "a peak wants Fc, Gain and Q or BW Oct" : "a shelf wants Fc and Gain";
-        return false;
-    }
-    if (peak && q.empty() == bw.empty()) {
-        why = "a peak wants either Q or BW Oct";
-        return false;
-    }
-    if (!peak && !bw.empty()) {
-        why = "a shelf takes Q, not BW Oct";
-        return false;
-    }
-    if (!(f.Freq > 0) || (!q.empty() && !(f.Q > 0)) || (!bw.empty() && !(f.Octaves > 0))) {
-        why = "Fc, Q and BW Oct must be above 0";
-        return false;
-    }
-    f.Asked = std::string(type) + " Fc " + fc + " Gain " + gain;
-    if (!q.empty())
-        f.Asked += " Q " + q;
-    if (!bw.empty())
-        f.Asked += " BW Oct " + bw;
-    return true;
-}
-
-bool ReadPreamp(std::string_view body, double& db, std::string& text, std::string& why) {
-    LineReader r(body);
-    if (!r.Number("Preamp", {{"dB", 1.0}}, db, text, why))
-        return false;
-    if (!r.AtEnd()) {
-        why = "cannot read " + std::string(r.Next());
-        return false;
-    }
-    return true;
-}
+constexpr int ChannelFlatGainCode = 400;
+constexpr int Butterworth = 2; // XoverType
+constexpr int Slope12dB = 0;   // crossover Slope
+constexpr double ButterworthQ = 0.70710678118654752;
 
 // Nearest whole number, halves away from zero; out of int range is out of any code range.
 long long Nearest(double v) {
@@ -253,192 +26,250 @@ long long Nearest(double v) {
     return std::llround(v);
 }
 
-// A value as typed, without a flood of digits for an absurd one.
-std::string Short(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
+// Fixed-point text independent of the C locale (the window sets the user's).
 std::string Fixed(double v, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    return text;
+    std::array<char, 64> buf{};
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
+    return res.ec == std::errc{} ? std::string(buf.data(), res.ptr) : std::string("?");
 }
 
-// The whole bandwidth in octaves that the line gives, stored as the band's bandwidth.
-double WrittenBandwidth(const EqWrittenFilter& f) {
-    return f.Q > 0 ? BandwidthFromQ(f.Q) : f.Octaves;
+// A value as written, without a flood of digits for an absurd one.
+std::string Short(double v) {
+    std::array<char, 64> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, 6);
+    return res.ec == std::errc{} ? std::string(buf.data(), res.ptr) : std::string("?");
 }
 
-FilterParams BandParams(const EqBandCodes& b, int slope) {
+void Add(ResponseArray& sum, const ResponseArray& one) {
+    for (std::size_t i = 0; i < sum.size(); ++i)
+        sum[i] += one[i];
+}
+
+FilterParams PassParams(bool highPass, int freq) {
     FilterParams p;
-    p.Type = b.Type;
-    p.Freq = b.Freq;
-    p.Gain = EqGainDb(b.GainCode);
-    p.Bypass = p.Gain == 0.0 ? 1 : 0;
-    p.Bandwidth = BandwidthOctaves(b.BandwidthCode);
-    p.Slope = slope;
+    p.Type = highPass ? CFilter::HighPass : CFilter::LowPass;
+    p.Freq = freq;
+    p.XoverType = Butterworth;
+    p.Slope = Slope12dB;
     return p;
 }
 
-// The response of one filter as written, unrounded, by the device's own
-// band math; a shelf with the slope chosen for its band.
-void WrittenResponse(const EqWrittenFilter& f, int slope, ResponseArray& out) {
-    SectionCascade c;
-    c.Count = 1;
-    switch (f.Kind) {
-    case EqWrittenKind::Peak:
-        c.Sections[0] = PeakingSection(f.Freq, f.Gain, WrittenBandwidth(f));
-        break;
-    case EqWrittenKind::LowShelf:
-    case EqWrittenKind::HighShelf:
-        c.Sections[0] = ShelfSection(f.Kind == EqWrittenKind::LowShelf, f.Freq, f.Gain, slope);
-        break;
+// The shelf slope S that a written shelf has, for choosing between the
+// device's two where they fit alike.
+double WrittenS(const CookbookFilter& c) {
+    if (c.Width == CookbookWidth::Slope)
+        return c.WidthValue;
+    const double a = std::pow(10.0, c.Gain / 40);
+    const double inverse = (1 / (c.WidthValue * c.WidthValue) - 2) / (a + 1 / a) + 1;
+    return inverse > 0 ? 1 / inverse : 1;
+}
+
+// Range checks and the search for one peak or shelf; false with `why`.
+bool PlanBand(const EqWrittenFilter& f, bool input, double rate, EqPlannedBand& band, ResponseArray& target,
+              std::string& why) {
+    const bool peak = f.Kind == EqWrittenKind::Peak;
+    if (!peak && input) {
+        why = "inputs have peaking bands only; shelves go to Out1 .. Out4";
+        return false;
     }
-    EvaluateCascade(c, out);
+    const long long freq = Nearest(f.Freq);
+    if (freq < MinHz || freq > MaxHz) {
+        why = "Fc " + Short(f.Freq) + " Hz is outside 20 to 20000 Hz";
+        return false;
+    }
+    const long long gain = Nearest(f.Gain * 10) + FlatGainCode;
+    if (gain < 0 || gain > EqGainMaxCode) {
+        why = "Gain " + Short(f.Gain) + " dB is outside -30.0 to 15.0 dB";
+        return false;
+    }
+    const CookbookFilter written = CookbookOf(f);
+    Section section;
+    if (!CookbookSection(written, rate, section)) {
+        why = written.Freq >= rate / 2
+                  ? "its centre, " + Short(written.Freq) + " Hz, lies at or above half the sample rate of " +
+                        Short(rate) + " Hz"
+                  : "the slope is too steep for the shelf's gain";
+        return false;
+    }
+    CookbookGrid(rate).Response(section, target);
+
+    BandFit fit;
+    if (peak) {
+        const double octaves = f.Width == EqWrittenWidth::Q ? BandwidthFromQ(f.WidthValue) : f.WidthValue / 2;
+        const long long code = Nearest(octaves * 100) - 5;
+        if (code < 0 || code > BandwidthMaxCode) {
+            const bool narrow = code < 0;
+            why = f.Width == EqWrittenWidth::Q
+                      ? "Q " + Short(f.WidthValue) + " is " + (narrow ? "narrower" : "wider") +
+                            " than the device's bands go (it takes Q from about 0.13 to 14.4)"
+                      : "BW Oct " + Short(f.WidthValue) + " is " + (narrow ? "narrower" : "wider") +
+                            " than the device's bands go (it takes BW Oct 0.10 to 6.00)";
+            return false;
+        }
+        EqBandCodes start;
+        start.Type = CFilter::Peaking;
+        start.Freq = static_cast<int>(freq);
+        start.GainCode = static_cast<int>(gain);
+        start.BandwidthCode = static_cast<int>(code);
+        fit = FitPeak(target, start);
+    } else {
+        fit = FitShelf(target, f.Kind == EqWrittenKind::LowShelf, written.Freq, static_cast<int>(gain),
+                       WrittenS(written));
+    }
+    // A line this program wrote takes back the codes it came from: a 48 kHz
+    // filter cannot follow a broad band high up closely, and codes beside
+    // the band's own may fit it a little better.
+    if (f.HasCodes) {
+        fit.Codes = f.Codes;
+        fit.Deviation = BandDeviation(f.Codes, target);
+    }
+    band.Named = true;
+    band.Codes = fit.Codes;
+    band.Deviation = fit.Deviation;
+    band.Off = !f.On;
+    return true;
 }
 
-double MaxDifference(const ResponseArray& a, const ResponseArray& b) {
-    double worst = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        worst = std::max(worst, std::fabs(a[i] - b[i]));
-    return worst;
-}
-
-// A shelf's slope: of the device's two (6 and 12 dB per octave), the one
-// whose curve lies nearer the written shelf, as the measurement program
-// draws it (Q 1/sqrt(2) when the line gives none).
-int NearestShelfSlope(const EqWrittenFilter& f, const EqBandCodes& b) {
-    SectionCascade c;
-    c.Count = 1;
-    c.Sections[0] =
-        CookbookShelf(f.Kind == EqWrittenKind::LowShelf, f.Freq, f.Gain, f.Q > 0 ? f.Q : FlatShelfQ);
-    ResponseArray written{};
-    EvaluateCascade(c, written);
-    int best = 0;
-    double bestDiff = 0;
-    for (int slope = 0; slope <= 1; ++slope) {
-        ResponseArray band{};
-        ComputeResponse(BandParams(b, slope), band);
-        const double diff = MaxDifference(written, band);
-        if (slope == 0 || diff < bestDiff) {
-            best = slope;
-            bestDiff = diff;
+// A high-pass or low-pass: 12 dB Butterworth only, at a frequency the
+// channel's filter takes with the filter on.
+bool PlanPass(const EqWrittenFilter& f, double rate, EqPlannedPass& pass, ResponseArray& target,
+              std::string& why) {
+    const bool highPass = f.Kind == EqWrittenKind::HighPass;
+    if (f.Width == EqWrittenWidth::Q) {
+        // Q 0.7071 to the precision written: 0.7, 0.71, 0.707 and 0.7071 all are.
+        const double within = 0.5 * std::pow(10.0, -f.WidthDecimals) + 1e-12;
+        if (std::fabs(f.WidthValue - ButterworthQ) > within) {
+            why = f.Type + " with Q " + Short(f.WidthValue) + " is no 12 dB Butterworth; the channel's " +
+                  (highPass ? "high-pass" : "low-pass") + " takes HP or LP (Q 0.7071) only";
+            return false;
         }
     }
-    return best;
+    const long long freq = Nearest(f.Freq);
+    const int low = highPass ? MinHz + 1 : MinHz;
+    const int high = highPass ? MaxHz : MaxHz - 1;
+    if (freq < low || freq > high) {
+        why = "Fc " + Short(f.Freq) + " Hz is outside " + std::to_string(low) + " to " +
+              std::to_string(high) + " Hz (the " +
+              (highPass ? "high-pass at 20 Hz" : "low-pass at 20000 Hz") + " is off)";
+        return false;
+    }
+    Section section;
+    if (!CookbookSection(CookbookOf(f), rate, section)) {
+        why = "Fc lies at or above half the sample rate (" + Short(rate) + " Hz)";
+        return false;
+    }
+    CookbookGrid(rate).Response(section, target);
+    pass.Named = true;
+    pass.Freq = static_cast<int>(freq);
+    ResponseArray held;
+    ComputeResponse(PassParams(highPass, pass.Freq), held);
+    pass.Deviation = MaxDifference(held, target);
+    return true;
 }
 
-double ChannelGainDb(int code) {
-    return LinearValue(GainScale, ModeLinear, code);
+std::string Refusal(const EqWrittenFilter& f, const std::string& why) {
+    return "line " + std::to_string(f.Line) + ": " + why + ": " + (f.On ? "" : "OFF ") + f.Asked;
+}
+
+std::string Lines(int a, int b) {
+    return "line " + std::to_string(a) + " and line " + std::to_string(b);
 }
 
 } // namespace
 
-bool ParseEqList(std::string_view text, EqWrittenList& out, std::string& error) {
-    EqWrittenList list;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    int number = 0;
-    while (!text.empty() || number == 0) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.find('\0') != std::string_view::npos) {
-            error = LineError(number, "", "not text");
-            return false;
-        }
-        std::string_view body;
-        const LineKind kind = KindOf(Trim(line), body);
-        std::string why;
-        if (kind == LineKind::Filter) {
-            EqWrittenFilter f;
-            f.Line = number;
-            bool skipped = false;
-            if (!ReadFilter(body, f, skipped, why)) {
-                error = LineError(number, line, why);
-                return false;
-            }
-            if (!skipped)
-                list.Filters.push_back(f);
-        } else if (kind == LineKind::Preamp) {
-            if (list.HasPreamp) {
-                error = LineError(number, line,
-                                  "a second Preamp (line " + std::to_string(list.PreampLine) +
-                                      " has one already)");
-                return false;
-            }
-            if (!ReadPreamp(body, list.Preamp, list.PreampText, why)) {
-                error = LineError(number, line, why);
-                return false;
-            }
-            list.HasPreamp = true;
-            list.PreampLine = number;
-        }
-        if (text.empty())
-            break;
-    }
-    out = std::move(list);
-    return true;
-}
-
 double BandwidthFromQ(double q) {
-    return 2 * std::asinh(1 / (2 * q)) / Ln2;
+    return std::asinh(1 / (2 * q)) / std::numbers::ln2;
 }
 
-bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::string& error) {
+double QFromBandwidth(double octaves) {
+    return 1 / (2 * std::sinh(std::numbers::ln2 * octaves));
+}
+
+std::string DeviationText(double db, int decimals) {
+    return Fixed(db, decimals);
+}
+
+bool PlanEqImport(const EqWrittenList& list, bool input, double rate, EqImport& out, std::string& error) {
     EqImport plan;
     plan.Written = list;
-    const auto refuse = [&](const EqWrittenFilter& f, const std::string& why) {
-        error = "line " + std::to_string(f.Line) + ": " + why + ": " + f.Asked;
-        return false;
+    plan.Rate = rate;
+    const std::vector<EqWrittenFilter>& filters = list.Filters;
+    const auto isBand = [](const EqWrittenFilter& f) {
+        return f.Kind != EqWrittenKind::HighPass && f.Kind != EqWrittenKind::LowPass;
     };
-    if (list.Filters.size() > static_cast<std::size_t>(CEQ::BandCount))
-        return refuse(list.Filters[CEQ::BandCount], "more than six filters (a channel has six bands)");
-    for (std::size_t k = 0; k < list.Filters.size(); ++k) {
-        const EqWrittenFilter& f = list.Filters[k];
-        EqBandCodes& b = plan.Bands[k];
-        b.Named = true;
-        const bool peak = f.Kind == EqWrittenKind::Peak;
-        if (!peak && input)
-            return refuse(f, "inputs have peaking bands only; shelves go to Out1 .. Out4");
-        b.Type = peak                                ? CFilter::Peaking
-                 : f.Kind == EqWrittenKind::LowShelf ? CFilter::LowShelf
-                                                     : CFilter::HighShelf;
+    if (filters.empty()) {
+        error = "no filter lines: nothing to import";
+        return false;
+    }
+    if (std::none_of(filters.begin(), filters.end(), [](const EqWrittenFilter& f) { return f.On; })) {
+        error = "every filter of the list is OFF: nothing to import";
+        return false;
+    }
+    const auto on = static_cast<int>(std::count_if(
+        filters.begin(), filters.end(), [&](const EqWrittenFilter& f) { return f.On && isBand(f); }));
+    const auto off = static_cast<int>(std::count_if(
+        filters.begin(), filters.end(), [&](const EqWrittenFilter& f) { return !f.On && isBand(f); }));
+    // OFF filters keep their band while there are bands enough for all.
+    const bool offTakeBands = on + off <= CEQ::BandCount;
 
-        const long long freq = Nearest(f.Freq);
-        if (freq < MinFreq || freq > MaxFreq)
-            return refuse(f, "Fc " + Short(f.Freq) + " Hz is outside 20 to 20000 Hz");
-        // A shelf keeps to its side of the split, as the editor keeps it.
-        b.Freq = static_cast<int>(freq);
-        if (b.Type == CFilter::LowShelf)
-            b.Freq = std::min(b.Freq, CFilter::ShelfSplitHz);
-        if (b.Type == CFilter::HighShelf)
-            b.Freq = std::max(b.Freq, CFilter::ShelfSplitHz);
-
-        const long long gain = Nearest(f.Gain * 10) + FlatGainCode;
-        if (gain < 0 || gain > EqGainMaxCode)
-            return refuse(f, "Gain " + Short(f.Gain) + " dB is outside -30.0 to 15.0 dB");
-        b.GainCode = static_cast<int>(gain);
-
-        if (peak) {
-            const double octaves = WrittenBandwidth(f);
-            const long long code = Nearest(octaves * 100) - 5;
-            if (code < 0 || code > BandwidthMaxCode)
-                return refuse(f, std::string(code < 0 ? "narrower" : "wider") +
-                                     " than the device's bands go (" + Short(octaves) +
-                                     " octaves; the device takes 0.05 to 3.00)");
-            b.BandwidthCode = static_cast<int>(code);
+    int nextBand = 0;
+    int onBands = 0;
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        const EqWrittenFilter& f = filters[i];
+        ResponseArray target{};
+        std::string why;
+        if (isBand(f)) {
+            if (f.On && ++onBands > CEQ::BandCount) {
+                error = Refusal(f, "more than six peaks and shelves are on (" + std::to_string(on) +
+                                       "); a channel has six bands");
+                return false;
+            }
+            if (!f.On && !offTakeBands) {
+                plan.LeftOut.push_back(static_cast<int>(i));
+                continue;
+            }
+            EqPlannedBand band;
+            band.Source = static_cast<int>(i);
+            if (!PlanBand(f, input, rate, band, target, why)) {
+                if (!f.On) {
+                    // An OFF filter the device cannot hold changes nothing either way.
+                    plan.LeftOut.push_back(static_cast<int>(i));
+                    continue;
+                }
+                error = Refusal(f, why);
+                return false;
+            }
+            plan.Bands[static_cast<std::size_t>(nextBand++)] = band;
         } else {
-            b.Slope = NearestShelfSlope(f, b);
+            if (!f.On)
+                continue;
+            const bool highPass = f.Kind == EqWrittenKind::HighPass;
+            EqPlannedPass& pass = highPass ? plan.HighPass : plan.LowPass;
+            if (pass.Named) {
+                error =
+                    Refusal(f, std::string("a second ") + (highPass ? "high-pass" : "low-pass") + " (line " +
+                                   std::to_string(filters[static_cast<std::size_t>(pass.Source)].Line) +
+                                   " has one already); a channel has one");
+                return false;
+            }
+            pass.Source = static_cast<int>(i);
+            if (!PlanPass(f, rate, pass, target, why)) {
+                error = Refusal(f, why);
+                return false;
+            }
         }
+        if (f.On)
+            Add(plan.Exported, target);
+    }
+    if (plan.HighPass.Named && plan.LowPass.Named && plan.HighPass.Freq > plan.LowPass.Freq) {
+        error = Lines(filters[static_cast<std::size_t>(plan.HighPass.Source)].Line,
+                      filters[static_cast<std::size_t>(plan.LowPass.Source)].Line) +
+                ": the high-pass lies above the low-pass";
+        return false;
     }
     if (list.HasPreamp) {
-        const long long gain = Nearest(list.Preamp * 10) + 400;
+        const long long gain = Nearest(list.Preamp * 10) + ChannelFlatGainCode;
         if (gain < GainScale.Min || gain > GainScale.Max) {
             error = "line " + std::to_string(list.PreampLine) + ": Preamp " + list.PreampText +
                     " is outside -40.0 to 12.0 dB";
@@ -447,96 +278,157 @@ bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::str
         plan.SetsGain = true;
         plan.GainCode = static_cast<int>(gain);
     }
+
+    for (const EqPlannedBand& band : plan.Bands) {
+        if (!band.Named || band.Off)
+            continue;
+        ResponseArray held;
+        ComputeResponse(ParamsOf(band.Codes), held);
+        Add(plan.Held, held);
+    }
+    for (const bool highPass : {true, false}) {
+        const EqPlannedPass& pass = highPass ? plan.HighPass : plan.LowPass;
+        if (!pass.Named)
+            continue;
+        ResponseArray held;
+        ComputeResponse(PassParams(highPass, pass.Freq), held);
+        Add(plan.Held, held);
+    }
+    if (plan.SetsGain) {
+        const double gain = LinearValue(GainScale, ModeLinear, plan.GainCode);
+        for (std::size_t i = 0; i < plan.Held.size(); ++i) {
+            plan.Exported[i] += list.Preamp;
+            plan.Held[i] += gain;
+        }
+    }
+    plan.Deviation = MaxDifference(plan.Exported, plan.Held);
     out = std::move(plan);
     return true;
 }
 
-bool ReadEqImport(std::string_view text, bool input, EqImport& out, std::string& error) {
+bool ReadEqImport(std::string_view bytes, bool input, EqImport& out, std::string& error, double rate) {
     EqWrittenList list;
-    return ParseEqList(text, list, error) && PlanEqImport(list, input, out, error);
+    return ParseEqList(bytes, list, error) && PlanEqImport(list, input, rate, out, error);
 }
 
-std::vector<EqImportEdit> EqImportEdits(int wire, const EqImport& import) {
+bool CheckEqImport(const CAudio_Data& image, int wire, const EqImport& import, std::string& error) {
+    const CEQ& eq = image.Channel(wire).Eq();
+    const auto line = [&](const EqPlannedPass& p) {
+        return std::to_string(import.Written.Filters[static_cast<std::size_t>(p.Source)].Line);
+    };
+    if (import.HighPass.Named && !import.LowPass.Named && import.HighPass.Freq > eq.LowPass().Freq()) {
+        error = "line " + line(import.HighPass) + ": the high-pass at " +
+                std::to_string(import.HighPass.Freq) + " Hz lies above " + ChannelNames::Of(wire) +
+                "'s low-pass at " + std::to_string(eq.LowPass().Freq()) + " Hz";
+        return false;
+    }
+    if (import.LowPass.Named && !import.HighPass.Named && import.LowPass.Freq < eq.HighPass().Freq()) {
+        error = "line " + line(import.LowPass) + ": the low-pass at " + std::to_string(import.LowPass.Freq) +
+                " Hz lies below " + ChannelNames::Of(wire) + "'s high-pass at " +
+                std::to_string(eq.HighPass().Freq()) + " Hz";
+        return false;
+    }
+    return true;
+}
+
+std::vector<EqImportEdit> EqImportEdits(const CAudio_Data& image, int wire, const EqImport& import) {
     std::vector<EqImportEdit> edits;
     const auto edit = [&](Param id, int filter, int code) { edits.push_back({{wire, id, filter}, code}); };
     for (int k = 0; k < CEQ::BandCount; ++k) {
-        const EqBandCodes& b = import.Bands[static_cast<std::size_t>(k)];
+        const EqPlannedBand& b = import.Bands[static_cast<std::size_t>(k)];
         if (b.Named) {
             // The type first: a shelf type moves the frequency into its range.
-            edit(Param::BandType, k, b.Type);
-            edit(Param::BandFreq, k, b.Freq);
-            if (b.Type == CFilter::Peaking)
-                edit(Param::BandBandwidth, k, b.BandwidthCode);
+            edit(Param::BandType, k, b.Codes.Type);
+            edit(Param::BandFreq, k, b.Codes.Freq);
+            if (b.Codes.Type == CFilter::Peaking)
+                edit(Param::BandBandwidth, k, b.Codes.BandwidthCode);
             else
-                edit(Param::BandSlope, k, b.Slope);
+                edit(Param::BandSlope, k, b.Codes.Slope);
         }
-        const int gain = b.Named ? b.GainCode : FlatGainCode;
+        const int gain = b.Named ? b.Codes.GainCode : FlatGainCode;
         edit(Param::BandGain, k, gain);
         // A band bypassed by hand keeps its bypass when its gain stays as it was.
-        edit(Param::BandBypass, k, gain == FlatGainCode ? 1 : 0);
+        edit(Param::BandBypass, k, gain == FlatGainCode || b.Off ? 1 : 0);
     }
-    if (import.SetsGain)
+    // A high-pass going above the low-pass the channel has now waits for the
+    // new low-pass; otherwise the high-pass goes first.
+    const CEQ& eq = image.Channel(wire).Eq();
+    const bool lowPassFirst = import.HighPass.Named && import.HighPass.Freq > eq.LowPass().Freq();
+    const auto pass = [&](bool highPass) {
+        const EqPlannedPass& p = highPass ? import.HighPass : import.LowPass;
+        if (!p.Named)
+            return;
+        // Only what differs: the edit layer writes a slope or frequency even
+        // when it is the one held.
+        const int filter = highPass ? CEQ::HighPassIndex : CEQ::LowPassIndex;
+        for (const auto& [id, code] :
+             {std::pair{Param::XoverAlign, Butterworth}, std::pair{Param::XoverSlope, Slope12dB},
+              std::pair{Param::XoverFreq, p.Freq}}) {
+            if (GetCode(image, {wire, id, filter}) != code)
+                edit(id, filter, code);
+        }
+    };
+    pass(!lowPassFirst);
+    pass(lowPassFirst);
+    if (import.SetsGain && GetCode(image, {wire, Param::Gain, 0}) != import.GainCode)
         edit(Param::Gain, 0, import.GainCode);
     return edits;
 }
 
 EditStep ApplyEqImport(CAudio_Data& image, const AppState& links, int wire, const EqImport& import) {
     EditStep step;
-    for (const EqImportEdit& e : EqImportEdits(wire, import)) {
+    for (const EqImportEdit& e : EqImportEdits(image, wire, import)) {
         EditResult r = ApplyEdit(image, links, e.Key, e.Code);
         step.Changes.insert(step.Changes.end(), r.Step.Changes.begin(), r.Step.Changes.end());
     }
     return step;
 }
 
-double EqImportDeviation(const EqImport& import, const CAudio_Channel& channel) {
-    ResponseArray written{};
-    const std::vector<EqWrittenFilter>& filters = import.Written.Filters;
-    for (std::size_t k = 0; k < filters.size() && k < import.Bands.size(); ++k) {
-        ResponseArray one{};
-        WrittenResponse(filters[k], import.Bands[k].Slope, one);
-        for (std::size_t i = 0; i < written.size(); ++i)
-            written[i] += one[i];
-    }
-    ResponseArray stored{};
-    for (int k = 0; k < CEQ::BandCount; ++k) {
-        const ResponseArray& one = channel.Eq().Filter(k).Response();
-        for (std::size_t i = 0; i < stored.size(); ++i)
-            stored[i] += one[i];
-    }
-    if (import.SetsGain) {
-        const double gain = ChannelGainDb(channel.Gain());
-        for (std::size_t i = 0; i < stored.size(); ++i) {
-            written[i] += import.Written.Preamp;
-            stored[i] += gain;
-        }
-    }
-    return MaxDifference(written, stored);
-}
-
-std::vector<std::string> EqImportReport(const EqImport& import, const CAudio_Channel& channel) {
+std::vector<std::string> EqImportReport(const EqImport& import) {
     std::vector<std::string> lines;
+    const auto asked = [&](int source) {
+        const EqWrittenFilter& f = import.Written.Filters[static_cast<std::size_t>(source)];
+        return (f.On ? "" : "OFF ") + f.Asked;
+    };
+    const auto within = [](double db) { return " (within " + DeviationText(db) + " dB)"; };
     for (int k = 0; k < CEQ::BandCount; ++k) {
-        const CFilter& band = channel.Eq().Filter(k);
+        const EqPlannedBand& band = import.Bands[static_cast<std::size_t>(k)];
         std::string line = "band " + std::to_string(k + 1) + ": ";
-        if (static_cast<std::size_t>(k) >= import.Written.Filters.size()) {
+        if (!band.Named) {
             lines.push_back(line + "not in the list -> flat, bypassed");
             continue;
         }
-        line += import.Written.Filters[static_cast<std::size_t>(k)].Asked + " -> " +
-                BandTypeText(band.Type()) + " " + FreqText(ModeEqFreq, band.Freq()) + " Hz " +
-                LinearText(EqGainScale, ModeLinear, band.GainCode()) + " dB";
-        if (band.Type() == CFilter::Peaking)
-            line += " bw " + BandwidthText(band.BandwidthCode());
+        const EqBandCodes& c = band.Codes;
+        line += asked(band.Source) + " -> " + BandTypeText(c.Type) + " " + FreqText(ModeEqFreq, c.Freq) +
+                " Hz " + LinearText(EqGainScale, ModeLinear, c.GainCode) + " dB";
+        if (c.Type == CFilter::Peaking)
+            line += " bw " + BandwidthText(c.BandwidthCode);
         else
-            line += std::string(" slope ") + ShelfSlopeText(band.Slope());
-        if (band.Bypass())
+            line += std::string(" slope ") + ShelfSlopeText(c.Slope);
+        if (band.Off)
+            line += ", bypassed";
+        else if (c.GainCode == FlatGainCode)
             line += " (bypassed: 0.0 dB)";
+        else
+            line += within(band.Deviation);
         lines.push_back(line);
+    }
+    for (const bool highPass : {true, false}) {
+        const EqPlannedPass& pass = highPass ? import.HighPass : import.LowPass;
+        if (!pass.Named)
+            continue;
+        lines.push_back(std::string(highPass ? "high-pass: " : "low-pass: ") + asked(pass.Source) + " -> " +
+                        XoverTypeText(Butterworth) + " " + XoverSlopeText(Slope12dB) + " " +
+                        FreqText(ModeEqFreq, pass.Freq) + " Hz" + within(pass.Deviation));
+    }
+    for (const int source : import.LeftOut) {
+        lines.push_back("left out: line " +
+                        std::to_string(import.Written.Filters[static_cast<std::size_t>(source)].Line) + ": " +
+                        asked(source) + " (off; no band taken)");
     }
     if (import.SetsGain)
         lines.push_back("gain: Preamp " + import.Written.PreampText + " -> " +
-                        LinearText(GainScale, ModeLinear, channel.Gain()) + " dB");
-    lines.push_back("max deviation " + Fixed(EqImportDeviation(import, channel), 2) + " dB");
+                        LinearText(GainScale, ModeLinear, import.GainCode) + " dB");
+    lines.push_back("max deviation " + DeviationText(import.Deviation) + " dB");
     return lines;
 }

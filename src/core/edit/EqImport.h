@@ -5,100 +5,93 @@
 #include <string_view>
 #include <vector>
 
-#include "Audio_Channel.h"
+#include "Audio_Data.h"
 #include "ChannelEdit.h"
+#include "EqFit.h"
+#include "EqList.h"
 
-// Importing the filter list that a room-measurement program exports (and a
-// system-wide equaliser reads) into one channel's six EQ bands:
+// Importing a filter list (EqList.h) into one channel: its peaks and shelves
+// into the six EQ bands, its HP and LP into the high-pass and low-pass, its
+// Preamp into the channel gain. The list's filters are the cookbook biquads
+// at the rate the list was made for; each band takes the codes whose curve
+// lies nearest its filter's (EqFit.h), and the import says how far the sum
+// of what the channel will hold lies from the sum of the list. The whole list
+// is checked before anything changes, so an import applies entirely or not
+// at all.
 //
-//   Filter 1: ON PK Fc 100 Hz Gain -3.0 dB Q 2.00
-//   Filter: ON PK Fc 100 Gain -3 BW Oct 0.33
-//   Filter 3: ON LS Fc 80 Hz Gain 4.0 dB          (LS, LSC, HS, HSC; Q optional)
-//   Preamp: -4.5 dB
-//
-// Only filter lines ("Filter", an optional number, a colon) and one "Preamp:"
-// line are read; every other line is passed over. OFF and None filters are
-// skipped. The whole list is checked before anything changes, so an import
-// either applies entirely or not at all.
+// A crossover the list does not name stays as it is: it protects the
+// speakers, and a measurement made through the device already has it.
 
-enum class EqWrittenKind { Peak, LowShelf, HighShelf };
+// A peak's half-width in octaves (from its centre to each band edge, the
+// device's Bandwidth) for a Q, and back: B = asinh(1 / (2 Q)) / ln 2.
+double BandwidthFromQ(double q);
+double QFromBandwidth(double octaves);
 
-// One filter as the list gives it, unrounded.
-struct EqWrittenFilter {
-    int Line = 0;      // 1-based
-    std::string Asked; // the filter as written, tidied: "PK Fc 100 Gain -3.0 Q 2.00"
-    EqWrittenKind Kind = EqWrittenKind::Peak;
-    double Freq = 0;    // Hz
-    double Gain = 0;    // dB
-    double Q = 0;       // 0: not given
-    double Octaves = 0; // whole bandwidth (BW Oct); 0: not given
-};
-
-struct EqWrittenList {
-    std::vector<EqWrittenFilter> Filters; // in the order of the list
-    bool HasPreamp = false;
-    double Preamp = 0;      // dB
-    std::string PreampText; // as written, with its unit: "-4.5 dB"
-    int PreampLine = 0;
-};
-
-// What one band will hold: the device's codes.
-struct EqBandCodes {
+struct EqPlannedBand {
     bool Named = false; // false: set flat and bypassed, the rest left as it was
-    int Type = 0;       // CFilter::Peaking, LowShelf or HighShelf
+    int Source = -1;    // the filter of the list it holds
+    EqBandCodes Codes;
+    bool Off = false;     // an OFF filter: its codes, bypassed
+    double Deviation = 0; // dB, the band's own distance from its filter
+};
+
+// A high-pass or low-pass from the list: Butterworth, 12 dB, at Freq.
+struct EqPlannedPass {
+    bool Named = false;
+    int Source = -1;
     int Freq = 0;
-    int GainCode = 0;
-    int BandwidthCode = 0; // peaks
-    int Slope = 0;         // shelves
+    double Deviation = 0;
 };
 
 struct EqImport {
     EqWrittenList Written;
-    std::array<EqBandCodes, CEQ::BandCount> Bands{}; // band k holds the k-th filter of the list
+    double Rate = DefaultListRate;
+    std::array<EqPlannedBand, CEQ::BandCount> Bands{}; // in the order of the list
+    EqPlannedPass HighPass, LowPass;
     bool SetsGain = false;
-    int GainCode = 0; // the channel gain, from Preamp
+    int GainCode = 0;         // the channel gain, from Preamp
+    std::vector<int> LeftOut; // OFF filters that found no band free
+    // The list's filters that are on, with its Preamp, at Rate; and what the
+    // channel will hold of them (the six bands, the passes the list names,
+    // the gain when it has a Preamp), by the device's response math.
+    ResponseArray Exported{};
+    ResponseArray Held{};
+    double Deviation = 0; // dB, the largest difference of the two over the grid
 };
 
-// Reads the list; false with `error` naming the line ("line 7: ...: <line>")
-// for a line it cannot read or an unknown filter type.
-bool ParseEqList(std::string_view text, EqWrittenList& out, std::string& error);
+// Turns a read list into the channel's codes for an input or an output
+// channel, at the list's sample rate. False with `error` naming the line for
+// a list with no filter on, more than six peaks and shelves, a shelf on an
+// input, a filter the channel cannot take (a pass that is not a 12 dB
+// Butterworth) or a value outside the device's ranges.
+bool PlanEqImport(const EqWrittenList& list, bool input, double rate, EqImport& out, std::string& error);
 
-// Turns a read list into the device's codes for an input or an output
-// channel: each value to its nearest code (whole hertz, 0.1 dB, 0.01 octave,
-// a shelf's frequency into its half of the range). false with `error` naming
-// the line for more than six filters, a shelf on an input, or a value the
-// device cannot hold.
-bool PlanEqImport(const EqWrittenList& list, bool input, EqImport& out, std::string& error);
+// Both steps at once, from the bytes of a list file.
+bool ReadEqImport(std::string_view bytes, bool input, EqImport& out, std::string& error,
+                  double rate = DefaultListRate);
 
-// Both steps at once.
-bool ReadEqImport(std::string_view text, bool input, EqImport& out, std::string& error);
+// Whether the channel as it stands can take the import: a high-pass may not
+// lie above the channel's low-pass, nor a low-pass below its high-pass.
+bool CheckEqImport(const CAudio_Data& image, int wire, const EqImport& import, std::string& error);
 
-// The edits that set the six bands of channel `wire` (and its gain, when the
-// list has a Preamp), in the order they must go: a band's type before its
-// frequency.
+// The edits that set the channel, in the order they must go: a band's type
+// before its frequency, the passes so that neither ever crosses the other.
 struct EqImportEdit {
     ParamKey Key;
     int Code = 0;
 };
-std::vector<EqImportEdit> EqImportEdits(int wire, const EqImport& import);
+std::vector<EqImportEdit> EqImportEdits(const CAudio_Data& image, int wire, const EqImport& import);
 
-// Sets the six bands of channel `wire` (and its gain, when the list has a
-// Preamp) through the edit layer, as the EQ page would: the marks make the
-// session send what changed, a linked partner follows. Returns everything it
-// changed as one step, so that the whole import is undone at once.
+// Sets channel `wire` through the edit layer, as the pages would: the marks
+// make the session send what changed, a linked partner follows. Returns
+// everything it changed as one step, so that the whole import is undone at
+// once. Check first with CheckEqImport.
 EditStep ApplyEqImport(CAudio_Data& image, const AppState& links, int wire, const EqImport& import);
 
-// The bandwidth in octaves of a peak written with a Q, 2 asinh(1/(2Q)) / ln 2;
-// a band stores it (to 0.01 octave) as it stores a written BW Oct.
-double BandwidthFromQ(double q);
+// One line per band (what was asked, what the band holds), the passes, the
+// OFF filters left out, the gain line when the list sets it, then
+// "max deviation X dB".
+std::vector<std::string> EqImportReport(const EqImport& import);
 
-// Largest difference in dB over the analysis grid between the filters as
-// written (unrounded, with the Preamp) and the channel's six bands as stored
-// (with its gain, when the list sets it), both by the device's band math: a
-// written peak at its own frequency, gain and bandwidth, a written shelf at
-// its own frequency and gain with the slope its band took.
-double EqImportDeviation(const EqImport& import, const CAudio_Channel& channel);
-
-// One line per band (what was asked, what the band holds), the gain line when
-// the list sets it, then "max deviation X dB".
-std::vector<std::string> EqImportReport(const EqImport& import, const CAudio_Channel& channel);
+// A deviation as the report writes it: "0.03".
+std::string DeviationText(double db, int decimals = 2);

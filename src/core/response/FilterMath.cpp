@@ -81,18 +81,23 @@ Section PeakingSection(double freqHz, double gainDb, double bandwidth) {
     return {(1 + alpha * a) / a0, -2 * c0 / a0, (1 - alpha * a) / a0, -2 * c0 / a0, (1 - alpha / a) / a0};
 }
 
+double ShelfS(int slope) {
+    return slope == 0 ? 0.5 : 1.3;
+}
+
+double ShelfAngleFactor(bool low, int slope) {
+    if (low) {
+        return slope == 0 ? 2.0 : 1.2727272727;
+    }
+    return slope == 0 ? 0.4545454546 : 0.76923076923;
+}
+
 Section ShelfSection(bool low, double freqHz, double gainDb, int slope) {
     if (gainDb == 0.0) {
         return {};
     }
-    const double s = slope == 0 ? 0.5 : 1.3;
-    double factor;
-    if (low) {
-        factor = slope == 0 ? 2.0 : 1.2727272727;
-    } else {
-        factor = slope == 0 ? 0.4545454546 : 0.76923076923;
-    }
-    const double w0 = freqHz * DesignAngle * factor;
+    const double s = ShelfS(slope);
+    const double w0 = freqHz * DesignAngle * ShelfAngleFactor(low, slope);
     const double cw = std::cos(w0);
     const double sw = std::sin(w0);
     const double a = std::pow(10.0, gainDb / 40.0);

@@ -50,6 +50,12 @@ ResponseKind DesignFilter(const FilterParams& p, SectionCascade& out);
 Section PeakingSection(double freqHz, double gainDb, double bandwidth);
 Section ShelfSection(bool low, double freqHz, double gainDb, int slope);
 
+// A shelf's slope S (0.5 for "6", 1.3 for "12") and the factor its frequency
+// is scaled by before the design: the device's shelf has its mid-gain point
+// at Freq times this factor. `slope` 0 or 1.
+double ShelfS(int slope);
+double ShelfAngleFactor(bool low, int slope);
+
 // Level in dB of the cascade at every grid point (the sum of its sections' levels).
 void EvaluateCascade(const SectionCascade& c, ResponseArray& outDb);
 

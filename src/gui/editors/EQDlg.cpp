@@ -10,10 +10,11 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSaveFile>
 
 #include "DialogUnits.h"
 #include "EditorMessage.h"
-#include "EqImport.h"
+#include "EqImportPreviewDlg.h"
 #include "FStatic.h"
 #include "NumEdit.h"
 #include "NumSpin.h"
@@ -28,9 +29,20 @@ QString AskForList(QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Import EQ filters"), QString(),
                                         QStringLiteral("Filter lists (*.txt);;All files (*)"));
 }
+
+const QString RewFilter = QStringLiteral("Filter settings (*.txt)");
+const QString ApoFilter = QStringLiteral("Equalizer APO configuration, with Preamp (*.txt)");
+
+QString AskWhereToExport(QWidget* parent, EqListFormat& format) {
+    QString chosen = RewFilter;
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export EQ filters"), QString(),
+                                                      RewFilter + QStringLiteral(";;") + ApoFilter, &chosen);
+    format = chosen == ApoFilter ? EqListFormat::Apo : EqListFormat::Rew;
+    return path;
+}
 } // namespace
 
-CEQDlg::CEQDlg(QWidget* parent) : CEditorPage(parent), Choose(AskForList) {
+CEQDlg::CEQDlg(QWidget* parent) : CEditorPage(parent), Choose(AskForList), ChooseExport(AskWhereToExport) {
     for (int k = 0; k < CEQ::BandCount; ++k)
         BuildBand(k);
     // The bands fill the page; a context menu hides none of them.
@@ -38,6 +50,10 @@ CEQDlg::CEQDlg(QWidget* parent) : CEditorPage(parent), Choose(AskForList) {
     ImportAction->setObjectName(QStringLiteral("importFilters"));
     connect(ImportAction, &QAction::triggered, this, &CEQDlg::ImportFilters);
     addAction(ImportAction);
+    ExportAction = new QAction(QStringLiteral("Export EQ filters..."), this);
+    ExportAction->setObjectName(QStringLiteral("exportFilters"));
+    connect(ExportAction, &QAction::triggered, this, &CEQDlg::ExportFilters);
+    addAction(ExportAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -58,15 +74,33 @@ void CEQDlg::ImportFilters() {
         ShowEditorMessage(this, QStringLiteral("%1 is too large for a filter list").arg(shown));
         return;
     }
-    EqImport import;
-    std::string error;
-    if (!ReadEqImport(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), IsInput(),
-                      import, error)) {
-        ShowEditorMessage(this, shown + QStringLiteral(": ") + QString::fromStdString(error));
+    auto* preview = new EqImportPreviewDlg(Editor(), Wire(), text, shown, this);
+    if (!preview->Planned()) {
+        ShowEditorMessage(this, preview->Refusal());
+        delete preview;
         return;
     }
-    Editor().ApplyEqImport(Wire(), import);
-    Refresh();
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview, &QDialog::accepted, this, &CEQDlg::Refresh);
+    preview->setWindowModality(Qt::ApplicationModal);
+    preview->show();
+}
+
+void CEQDlg::ExportFilters() {
+    if (!HasContext())
+        return;
+    EqListFormat format = EqListFormat::Rew;
+    const QString path = ChooseExport ? ChooseExport(this, format) : QString();
+    if (path.isEmpty())
+        return;
+    const std::string text = ExportEqList(Editor().Image(), Wire(), {format, DefaultListRate});
+    // Written whole to a temporary file that replaces the old one only when complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
+        !file.commit()) {
+        ShowEditorMessage(
+            this, QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), file.errorString()));
+    }
 }
 
 void CEQDlg::BuildBand(int k) {

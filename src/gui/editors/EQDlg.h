@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "EditorPage.h"
+#include "EqExport.h"
 
 class CNumEdit;
 class CNumSpin;
@@ -17,20 +18,28 @@ class QLabel;
 
 // The six EQ bands of one channel, a column each: type, frequency, bandwidth
 // (or a shelf's slope), gain and the on/bypass box. The page's context menu
-// imports a measurement program's filter list into the six bands.
+// imports a measurement program's filter list into the channel, after a
+// preview, and exports the bands as such a list.
 class CEQDlg : public CEditorPage {
     Q_OBJECT
 public:
     // Asks for the file to import; an empty name when the user cancels.
     using FileChooser = std::function<QString(QWidget* parent)>;
+    // Asks where to export and in which form; an empty name when the user cancels.
+    using ExportChooser = std::function<QString(QWidget* parent, EqListFormat& format)>;
 
     explicit CEQDlg(QWidget* parent = nullptr);
 
-    // Tests answer in place of the file dialog.
+    // Tests answer in place of the file dialogs.
     void SetFileChooser(FileChooser chooser) { Choose = std::move(chooser); }
-    // Asks for a filter list and sets the shown channel's bands from it, as
-    // one undo step; a list it refuses changes nothing and says which line.
+    void SetExportChooser(ExportChooser chooser) { ChooseExport = std::move(chooser); }
+    // Asks for a filter list and shows what it will do to the shown channel
+    // (EqImportPreviewDlg); OK sets it as one undo step. A list it refuses
+    // changes nothing and says which line.
     void ImportFilters();
+    // Asks for a file and writes the shown channel's bands into it as a
+    // filter list.
+    void ExportFilters();
 
     void Refresh() override;
     // A drag on the graph changed band k: reload its boxes.
@@ -66,5 +75,7 @@ private:
     std::array<Band, CEQ::BandCount> Bands;
     bool Filling = false;
     QAction* ImportAction = nullptr;
+    QAction* ExportAction = nullptr;
     FileChooser Choose;
+    ExportChooser ChooseExport;
 };
