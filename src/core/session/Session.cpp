@@ -276,12 +276,29 @@ void Session::StatusRead() {
         levels[static_cast<std::size_t>(i)] = decoder.StatusValue(i);
     const int deviceProgram = decoder.StatusValue(SessionHost::LevelCount);
     Host.StatusArrived(levels, deviceProgram);
-    if (deviceProgram == St.CurrentProgram)
+    // A poll answered before a queued recall reached the device still tells
+    // the program the recall is switching away from.
+    if (deviceProgram == St.CurrentProgram || RecallWaiting())
         return;
     // Someone switched programs at the device: what we show is no longer what
     // plays. Polls stop; the host asks whether to store first.
     St.ProgramChangeClose = true;
     Host.ProgramChangedAtDevice(deviceProgram);
+}
+
+void Session::SwitchProgram(int program) {
+    if (!LinkOpen || !ValidProgram(program) || St.ProgramChangeClose)
+        return;
+    St.CurrentProgram = program;
+    RecallProgram(program);
+}
+
+bool Session::RecallWaiting() const {
+    const CSendDataQueue& queue = Cmd->Queue();
+    for (int i = 0; i < queue.Count(); ++i)
+        if (queue.At(i).Kind == TypeRecall)
+            return true;
+    return false;
 }
 
 void Session::FollowProgramChange(int program) {

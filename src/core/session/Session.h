@@ -104,6 +104,11 @@ public:
     // the new state, its channels are read into the device image as at
     // connect, and the polls go on. Nothing happens unless a change is pending.
     void FollowProgramChange(int program);
+    // A host with nobody to ask chose another program itself (a remote-control
+    // client): it becomes the program in use and its channels are read into
+    // the device image, the recall switching the device to it. A status reply
+    // that left the device before the recall is not taken for a program change.
+    void SwitchProgram(int program);
     // A closed link may still be letting its last bytes out; a host that
     // opens another link to the same port lets it go first.
     void DropClosedLink() { ClosedLink.reset(); }
@@ -162,6 +167,7 @@ private:
     void ProgramArrived(int program);
     void StatusRead();
     void CloseLink();
+    bool RecallWaiting() const;
     void CloseAfterTransfer();
     bool ClosingTransferQueued() const;
     void Notice(NoticeKind kind);
