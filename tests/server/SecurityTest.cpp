@@ -40,6 +40,8 @@ TEST_F(SecurityTest, RequestsWithoutTheRightTokenFromElsewhereOrTooLargeAreRefus
         {"wrong token", "GET", "/api/devices", {}, Bearer("k3y-for-tests-012345678X"), 401},
         {"token as a prefix", "GET", "/api/devices", {}, Bearer("k3y-for-tests"), 401},
         {"token", "GET", "/api/devices", {}, Bearer(Token), 200},
+        {"the page needs none", "GET", "/", {}, {}, 200},
+        {"nor its script", "GET", "/app.js", {}, {}, 200},
         {"foreign Host", "GET", "/api/devices", {}, {{"Host", "evil.example:" + port}}, 403},
         {"foreign Host with the token", "GET", "/api/devices", {}, {{"Host", "rebound.example"}}, 403},
         {"cross-origin POST",
