@@ -131,6 +131,33 @@ TEST_F(SecurityTest, AnEventClientThatReadsTooSlowlyIsDropped) {
     EXPECT_TRUE(RunUntil([&] { return Rig.Server->Events().Count() == 0; }, HangLimitMs));
 }
 
+// Clients that send what no server takes, or nothing at all, leave nothing
+// behind, and the service answers the next one.
+TEST(Connections, BrokenAndSilentClientsAreLetGo) {
+    ServerRig rig({1, {}, {}, 300});
+    ASSERT_TRUE(rig.WaitOnline("hall"));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (const QByteArray& bytes :
+         {QByteArray("GARBAGE \x01\x02\r\n\r\n"), QByteArray("GET / HTTP/1.1\r\nHo"), QByteArray(),
+          QByteArray("GET /api/devices HTTP/1.1\r\nUpgrade: websocket\r\n"
+                     "Connection: Upgrade\r\nHost: 127.0.0.1\r\n\r\n")}) {
+        auto c = std::make_unique<QTcpSocket>();
+        c->connectToHost(QHostAddress::LocalHost, rig.Server->Port());
+        ASSERT_TRUE(c->waitForConnected(HangLimitMs));
+        c->write(bytes);
+        clients.push_back(std::move(c));
+    }
+    // Each is closed from the server's side, and nothing of it stays.
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return std::all_of(clients.begin(), clients.end(),
+                               [](const auto& c) { return c->state() == QAbstractSocket::UnconnectedState; });
+        },
+        HangLimitMs));
+    EXPECT_TRUE(RunUntil([&] { return rig.Server->OpenConnections() == 0; }, HangLimitMs));
+    EXPECT_EQ(rig.Http->Get("/api/devices").Status, 200);
+}
+
 TEST(ServerArgs, CommandLines) {
     struct Case {
         std::vector<std::string> Args;

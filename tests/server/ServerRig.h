@@ -149,6 +149,7 @@ struct RigOptions {
     int Devices = 2;
     std::string Token;
     std::vector<std::pair<std::string, std::string>> MoreDevices; // name, LINK
+    int IdleMs = ConnectionGuard::DefaultIdleMs;
 };
 
 class ServerRig {
@@ -187,6 +188,7 @@ public:
             config.Devices.push_back(spec);
         }
         config.Token = options.Token;
+        config.IdleMs = options.IdleMs;
         config.Timing.TickMs = 20;
         config.Timing.RetryFirstMs = 50;
         config.Timing.RetryMaxMs = 400;

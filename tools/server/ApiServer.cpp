@@ -89,7 +89,7 @@ bool ApiServer::Exposed(const QList<QHostAddress>& addresses) {
 bool ApiServer::Listen(const QString& name, const QList<QHostAddress>& addresses, quint16 port,
                        std::string& error) {
     for (const QHostAddress& address : addresses) {
-        auto* server = new GuardedTcpServer(this, this);
+        auto* server = new GuardedTcpServer(this, Config.IdleMs, this);
         if (!server->listen(address, port)) {
             error = "--listen: cannot listen on " + HostPort(address, port) + ": " +
                     server->errorString().toStdString();
@@ -122,6 +122,13 @@ bool ApiServer::Listen(const QString& name, const QList<QHostAddress>& addresses
     std::sort(Allowed.begin(), Allowed.end());
     Allowed.erase(std::unique(Allowed.begin(), Allowed.end()), Allowed.end());
     return true;
+}
+
+int ApiServer::OpenConnections() const {
+    int open = 0;
+    for (const GuardedTcpServer* s : findChildren<GuardedTcpServer*>())
+        open += s->OpenConnections();
+    return open;
 }
 
 void ApiServer::Start() {

@@ -11,6 +11,7 @@
 
 #include "ApiRoutes.h"
 #include "EventHub.h"
+#include "HttpGuard.h"
 #include "RemoteDevice.h"
 #include "ServerArgs.h"
 
@@ -21,7 +22,8 @@ class QTcpSocket;
 struct ServiceConfig {
     std::vector<DeviceSpec> Devices;
     DeviceTiming Timing;
-    std::string Token; // empty: requests need none
+    std::string Token;                           // empty: requests need none
+    int IdleMs = ConnectionGuard::DefaultIdleMs; // a connection without requests closes
 };
 
 // The remote-control service: its devices, their event streams and the HTTP
@@ -44,6 +46,8 @@ public:
     // `name` is the host as given, which requests may name.
     bool Listen(const QString& name, const QList<QHostAddress>& addresses, quint16 port, std::string& error);
     quint16 Port() const { return ListenPort; }
+    // Connections open now, on every address.
+    int OpenConnections() const;
     // The Host headers taken, "name:port" in lower case.
     const std::vector<std::string>& AllowedHosts() const { return Allowed; }
 

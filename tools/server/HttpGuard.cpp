@@ -13,8 +13,8 @@ const QByteArray TooLarge = "HTTP/1.1 413 Request Entity Too Large\r\n"
 
 } // namespace
 
-ConnectionGuard::ConnectionGuard(QTcpSocket* socket, QObject* httpServer)
-    : QObject(socket), Socket(socket), Server(httpServer) {
+ConnectionGuard::ConnectionGuard(QTcpSocket* socket, QObject* httpServer, int idleMs)
+    : QObject(socket), Socket(socket), Server(httpServer), IdleMs(idleMs) {
     setObjectName(QStringLiteral("qb760-guard"));
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::BytesArrived);
     IdleTimer.setSingleShot(true);
@@ -57,10 +57,13 @@ void ConnectionGuard::AnswerWritten() {
     RestartIdle();
 }
 
+// Also ends a connection the HTTP library has let go of: after a request it
+// cannot parse it only drops its own handlers, leaving the socket open.
 void ConnectionGuard::Idle() {
     if (Stream || Pending > 0)
         return;
     Socket->abort();
+    Socket->deleteLater();
 }
 
 void ConnectionGuard::RefuseTooLarge() {
@@ -110,6 +113,6 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     }
     ++Open;
     connect(socket, &QObject::destroyed, this, [this] { --Open; });
-    new ConnectionGuard(socket, HttpServer);
+    new ConnectionGuard(socket, HttpServer, IdleMs);
     addPendingConnection(socket);
 }

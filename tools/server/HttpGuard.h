@@ -10,9 +10,9 @@
 // Limits on the connections of the service that hold whatever the HTTP
 // library does with them: a request larger than MaxRequestBytes is answered
 // 413 and its connection closed before more of it is read into memory, a
-// connection that sends no request for IdleMs is closed (unless it carries
-// an event stream or waits for an answer), and at most MaxConnections are
-// open at once on each listening address.
+// connection that sends no request for a while (DefaultIdleMs) is closed,
+// unless it carries an event stream or waits for an answer, and at most
+// MaxConnections are open at once on each listening address.
 class ConnectionGuard : public QObject {
     Q_OBJECT
 
@@ -22,11 +22,11 @@ public:
     // whole request into memory before it is handed on; past this, nothing
     // it could hand on would be taken.
     static constexpr qint64 MaxRequestBytes = MaxBodyBytes + 8 * 1024;
-    static constexpr int IdleMs = 30000;
+    static constexpr int DefaultIdleMs = 30000;
     static constexpr int LingerMs = 2000;
 
     // Connected before the library's own handler, so it counts first.
-    ConnectionGuard(QTcpSocket* socket, QObject* httpServer);
+    ConnectionGuard(QTcpSocket* socket, QObject* httpServer, int idleMs);
     static ConnectionGuard* Of(QTcpSocket* socket);
 
     // A whole request reached the library's handler.
@@ -54,6 +54,7 @@ private:
     int Pending = 0;
     bool Stream = false;
     bool Refused = false;
+    int IdleMs;
     QTimer IdleTimer;
 };
 
@@ -64,8 +65,8 @@ class GuardedTcpServer : public QTcpServer {
 
 public:
     static constexpr int MaxConnections = 512;
-    explicit GuardedTcpServer(QObject* httpServer, QObject* parent = nullptr)
-        : QTcpServer(parent), HttpServer(httpServer) {}
+    GuardedTcpServer(QObject* httpServer, int idleMs, QObject* parent = nullptr)
+        : QTcpServer(parent), HttpServer(httpServer), IdleMs(idleMs) {}
     int OpenConnections() const { return Open; }
 
 protected:
@@ -73,5 +74,6 @@ protected:
 
 private:
     QObject* HttpServer;
+    int IdleMs;
     int Open = 0;
 };
