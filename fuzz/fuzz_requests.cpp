@@ -22,6 +22,7 @@ void MustParse(const std::string& json, const char* what) {
         FuzzFail(what, error + ": " + json);
 }
 
+// Whether anything is marked for sending.
 bool Marked(const CAudio_Data& image) {
     for (int w = 0; w < CAudio_Data::ChannelCount; ++w) {
         const CAudio_Channel& ch = image.Channel(w);
@@ -48,6 +49,7 @@ void Set(const std::string& body) {
         if (r.Channel < 0 || r.Channel >= CAudio_Data::ChannelCount)
             FuzzFail("a channel out of range");
     CAudio_Data image;
+    image.ClearAllMarks();
     const ImageStored before = image.Stored();
     std::vector<Change> changes;
     if (!ApplySets(image, requests, error, {}, &changes)) {
