@@ -287,6 +287,24 @@ TEST_F(ServiceTest, ChangesAndProgramChangesAtTheDeviceReachTheEventClients) {
     EXPECT_EQ(Rig.Device("stage").Image().Output(0).Name(), ProgramOf(Rig, Stage, 4).Output(0).Name());
 }
 
+// A device that falls silent holds up nothing of the other's, and its own
+// waiting request ends once it is given up; it comes back by itself.
+TEST_F(ServiceTest, ADeviceFallingSilentHoldsUpNoOther) {
+    Rig.OnSim(Stage, [](CSimDevice& d) { d.SetSilentAfter(0); });
+    HttpClient other(Rig.Server->Port());
+    QNetworkReply* recall = other.Net.post(QNetworkRequest(other.Url("/api/devices/stage/recall")),
+                                           QByteArray(R"({"program": 2})"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Rig.Http->Post("/api/devices/hall/set", R"({"Out1": {"gain": "-1"}})").Status, 200);
+    EXPECT_FALSE(recall->isFinished()) << "the silent device has not answered";
+    ASSERT_TRUE(RunUntil([&] { return recall->isFinished(); }, HangLimitMs));
+    EXPECT_EQ(recall->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+    EXPECT_NE(recall->readAll().indexOf("stage is offline"), -1);
+    recall->deleteLater();
+    Rig.OnSim(Stage, [](CSimDevice& d) { d.SetSilentAfter(-1); });
+    EXPECT_TRUE(Rig.WaitOnline("stage"));
+}
+
 TEST(ServiceOffline, AnOfflineDeviceAnswers503AndTheOthersGoOn) {
     QTcpServer closed; // a port nobody answers on
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
