@@ -8,7 +8,7 @@
 
 RemoteDevice::RemoteDevice(DeviceSpec spec, DeviceTiming timing, EventSink events, QObject* parent)
     : QObject(parent), Spec(std::move(spec)), Timing(timing), Events(std::move(events)) {
-    S = std::make_unique<Session>(St, *this, Image_, Programs);
+    S = std::make_unique<Session>(St, *this, Live, Programs);
     // Connecting again after a lost link must not switch what the device plays.
     S->SetConnectRead(ConnectRead::ProgramInUse);
     RetryTimer.setSingleShot(true);
@@ -112,7 +112,7 @@ DeviceSummary RemoteDevice::Summary() const {
     d.Program = Known ? St.CurrentProgram : -1;
     d.Names = Names;
     d.Levels = Levels;
-    d.Image = Known ? &Image_ : nullptr;
+    d.Image = Known ? &Live : nullptr;
     d.MasterMuted = Master.Muted();
     return d;
 }
@@ -201,7 +201,7 @@ bool RemoteDevice::Begin(Op& op) {
     case OpKind::Set: {
         std::vector<Change> changes;
         std::string error;
-        if (!ApplySets(Image_, op.Sets, error, St, &changes)) {
+        if (!ApplySets(Live, op.Sets, error, St, &changes)) {
             op.Done(400, ErrorJson(error));
             return true;
         }
@@ -214,10 +214,10 @@ bool RemoteDevice::Begin(Op& op) {
         return true;
     }
     case OpKind::Volume: {
-        const MasterVolume::Result r = Master.Apply(Image_, St, op.Vol);
+        const MasterVolume::Result r = Master.Apply(Live, St, op.Vol);
         const std::vector<ChangedText> changed = ChangedTexts(r.Changes);
         PublishChanges(changed);
-        op.Done(200, VolumeJson(Spec.Name, r, Image_, Master.Muted(), changed));
+        op.Done(200, VolumeJson(Spec.Name, r, Live, Master.Muted(), changed));
         return true;
     }
     case OpKind::Recall:
@@ -228,12 +228,12 @@ bool RemoteDevice::Begin(Op& op) {
     case OpKind::Store: {
         const int p = op.Prog.Program;
         StoredName = op.Prog.Name.value_or(Names[static_cast<std::size_t>(p)]);
-        Image_.SetProgramName(StoredName);
+        Live.SetProgramName(StoredName);
         S->SetDeviceName(p, StoredName);
         Names[static_cast<std::size_t>(p)] = StoredName;
         S->StoreProgramToDevice(p);
         if (op.Prog.Verify) {
-            Sent = StoreBytes(Image_, p);
+            Sent = StoreBytes(Live, p);
             S->ReadProgram(p);
             Awaited = Wait::ReadBack;
         } else {
@@ -284,15 +284,15 @@ void RemoteDevice::ProgramRecalled(int program) {
     const bool connecting = !Synced;
     Reading = false;
     Known = true;
-    Image_.SetProgramName(Names[static_cast<std::size_t>(program)]);
+    Live.SetProgramName(Names[static_cast<std::size_t>(program)]);
     std::vector<Change> remuted;
     if (connecting) {
         Synced = true;
         RetryMs = 0;
         LastMessage.clear();
-        remuted = Master.Reapply(Image_, St, false);
+        remuted = Master.Reapply(Live, St, false);
     } else {
-        remuted = Master.Reapply(Image_, St, true);
+        remuted = Master.Reapply(Live, St, true);
         Publish("program", ProgramJson(Spec.Name, program, Names[static_cast<std::size_t>(program)]));
     }
     PublishChanges(ChangedTexts(remuted));

@@ -58,7 +58,7 @@ public:
     // Why it is not online, as a sentence naming it; empty when it is.
     std::string OfflineText() const;
     DeviceSummary Summary() const;
-    const CAudio_Data& Image() const { return Image_; }
+    const CAudio_Data& Image() const { return Live; }
 
     void Set(std::vector<SetRequest> requests, Reply done);
     void Volume(VolumeRequest request, Reply done);
@@ -112,7 +112,7 @@ private:
     DeviceTiming Timing;
     EventSink Events;
     AppState St;
-    CAudio_Data Image_;
+    CAudio_Data Live;
     ProgramImages Programs;
     std::unique_ptr<Session> S;
     std::unique_ptr<SessionDriver> Drv;
