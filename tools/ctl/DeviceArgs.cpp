@@ -72,9 +72,10 @@ bool ParseDeviceArgs(const std::vector<std::string>& args, DeviceArgs& out, std:
     return true;
 }
 
-bool ParseTcpAddress(const std::string& text, QString& host, quint16& port, std::string& error) {
+bool ParseTcpAddress(const std::string& text, QString& host, quint16& port, std::string& error,
+                     std::string_view option) {
     const auto refuse = [&](const std::string& why) {
-        error = "--tcp wants HOST[:PORT], [IPV6]:PORT or [IPV6], not " + text + why;
+        error = std::string(option) + " wants HOST[:PORT], [IPV6]:PORT or [IPV6], not " + text + why;
         return false;
     };
     std::string name;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CtlCommon.h"
@@ -25,8 +26,10 @@ bool ParseDeviceArgs(const std::vector<std::string>& args, DeviceArgs& out, std:
 // --tcp HOST[:PORT]: a name or IPv4 address with an optional port, an IPv6
 // address in brackets with an optional port ([::1]:8899, [::1]), or a bare
 // IPv6 address (more than one colon, no brackets: all of it is the address,
-// the port is the default). `port` is left alone when none is given.
-bool ParseTcpAddress(const std::string& text, QString& host, quint16& port, std::string& error);
+// the port is the default). `port` is left alone when none is given. The
+// error names `option`, where the text was given.
+bool ParseTcpAddress(const std::string& text, QString& host, quint16& port, std::string& error,
+                     std::string_view option = "--tcp");
 
 // The link of a device command, from the LINK options and the link settings.
 bool MakeTarget(const CtlOptions& options, const DeviceArgs& args, DeviceTarget& target, std::string& error);

@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ChannelEdit.h"
+#include "ChannelParams.h"
 
 namespace {
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-// The entry boxes' outcome: a new code, "Out of Range", or text that is no number.
-bool Typed(const ParseResult& r, const SetRequest& q, int& code, std::string& error) {
-    if (r.OutOfRange) {
-        error = q.Param + ": Out of Range: " + q.Value;
-        return false;
-    }
-    if (!r.Changed) {
-        error = q.Param + ": not a value: " + q.Value;
-        return false;
-    }
-    code = r.Code;
-    return true;
 }
 
 } // namespace
@@ -45,70 +31,4 @@ bool ParseSetArgs(const std::vector<std::string>& args, std::vector<SetRequest>&
     for (std::size_t i = 1; i + 1 < args.size(); i += 2)
         out.push_back({channel, Lower(args[i]), args[i + 1]});
     return true;
-}
-
-bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error) {
-    const std::string& p = q.Param;
-    ParamKey key{q.Channel, Param::Gain, 0};
-    const ParamInfo* info = FindSetParam(p, key);
-    if (!info) {
-        error = "unknown parameter " + p;
-        return false;
-    }
-    if (!Applies(*info, q.Channel)) {
-        error = p + " is for " + (info->Kinds == ChannelKinds::Inputs ? "inputs" : "outputs") + " only";
-        return false;
-    }
-    if (info->Text == TextKind::NameText) {
-        if (q.Value.size() > static_cast<std::size_t>(CAudio_Channel::NameLength) ||
-            std::any_of(q.Value.begin(), q.Value.end(),
-                        [](unsigned char c) { return c < 0x20 || c > 0x7E; })) {
-            error = "name: at most 8 plain characters";
-            return false;
-        }
-        ApplyName(image, q.Channel, q.Value);
-        return true;
-    }
-    int code = 0;
-    if (info->Text == TextKind::Choice) {
-        code = ChoiceOf(*info, q.Value);
-        if (code < 0) {
-            error = p + " wants " + ChoiceList(*info) + ", not " + q.Value;
-            return false;
-        }
-    } else {
-        // A high shelf starts at the shelf split; only the lower end binds typing.
-        const int band = image.Channel(q.Channel).Eq().Filter(key.Filter).Type();
-        const int minFreq = info->Id == Param::BandFreq ? BandFreqMin(band) : info->Min;
-        if (!Typed(ParseTyped(*info, q.Value, GetCode(image, key), minFreq), q, code, error))
-            return false;
-    }
-    // The command line has no linked pairs: each change is the channel's own.
-    const AppState unlinked;
-    if (ApplyEdit(image, unlinked, key, code).Outcome == EditOutcome::Refused) {
-        if (info->Id == Param::XoverFreq)
-            error = key.Filter == CEQ::HighPassIndex ? "hp-freq: above the low-pass frequency"
-                                                     : "lp-freq: below the high-pass frequency";
-        else
-            error = p + ": Out of Range: " + q.Value;
-        return false;
-    }
-    return true;
-}
-
-bool ApplySets(CAudio_Data& image, const std::vector<SetRequest>& requests, std::string& error) {
-    CAudio_Data trial = image;
-    for (const SetRequest& request : requests) {
-        if (!ApplySet(trial, request, error))
-            return false;
-    }
-    image = trial;
-    return true;
-}
-
-bool CheckSets(const std::vector<SetRequest>& requests, std::string& error) {
-    // A fresh image has every band a peak filter and the crossovers wide open:
-    // the widest ranges a device can have, so nothing valid is refused here.
-    CAudio_Data scratch;
-    return ApplySets(scratch, requests, error);
 }

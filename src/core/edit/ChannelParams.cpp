@@ -287,3 +287,45 @@ ParseResult ParseTyped(const ParamInfo& info, std::string_view text, int oldCode
     }
     return {false, false, oldCode};
 }
+
+std::string SetWord(const ParamKey& key) {
+    const ParamInfo& info = InfoOf(key.Id);
+    switch (info.Family) {
+    case F::Band:
+        return "eq" + std::to_string(key.Filter + 1) + "-" + std::string(info.SetName);
+    case F::Crossover:
+        return (key.Filter == CEQ::HighPassIndex ? "hp-" : "lp-") + std::string(info.SetName);
+    case F::None:
+        break;
+    }
+    return std::string(info.SetName);
+}
+
+std::string CodeText(Param id, int code) {
+    const ParamInfo& info = InfoOf(id);
+    switch (info.Text) {
+    case T::Choice:
+        if (code >= 0 && static_cast<std::size_t>(code) < info.Words.size())
+            return info.Words[static_cast<std::size_t>(code)];
+        return std::to_string(code);
+    case T::Linear:
+        return LinearText(*info.Scale, info.Mode, code);
+    case T::Delay:
+        return DelayText(info.Mode, code);
+    case T::Attack:
+        return AttackText(code);
+    case T::Bandwidth:
+        return BandwidthText(code);
+    case T::Freq:
+        return FreqText(info.Mode, code);
+    case T::NameText:
+        break;
+    }
+    return {};
+}
+
+std::string ParamText(const CAudio_Data& image, const ParamKey& key) {
+    if (key.Id == Param::Name)
+        return image.Channel(key.Channel).Name();
+    return CodeText(key.Id, GetCode(image, key));
+}

@@ -109,3 +109,13 @@ int BandFreqStepMax(int type);
 // Reads text typed for a parameter as its entry box reads it (not for choices
 // and names). minFreq is the lower end of a frequency's range.
 ParseResult ParseTyped(const ParamInfo& info, std::string_view text, int oldCode, int minFreq);
+
+// The `qb760ctl set` word of a parameter: "gain", "eq3-freq", "hp-align" ...
+// (the delay's in ms).
+std::string SetWord(const ParamKey& key);
+// A code as its entry box shows it, in the form `set` reads back to the same
+// code: the word of a choice, the number of a typed value (the delay in ms).
+// Not for names.
+std::string CodeText(Param id, int code);
+// A parameter's value in the image the same way; a name as it stands.
+std::string ParamText(const CAudio_Data& image, const ParamKey& key);

@@ -57,7 +57,11 @@ bool Session::Open(std::unique_ptr<Link> link) {
     Host.SetConnectCaption(SessionText::Connected);
     Host.SetLinkCaption(SessionText::Linked);
     RequestDeviceNames();
-    RecallProgram(0);
+    AwaitingProgram = Read == ConnectRead::ProgramInUse;
+    if (AwaitingProgram)
+        Cmd->Queue().Append(CSendData(BuildStatusPoll()));
+    else
+        RecallProgram(0);
     Host.SetLamp(LampColour::Green, false);
     return true;
 }
@@ -276,12 +280,36 @@ void Session::StatusRead() {
         levels[static_cast<std::size_t>(i)] = decoder.StatusValue(i);
     const int deviceProgram = decoder.StatusValue(SessionHost::LevelCount);
     Host.StatusArrived(levels, deviceProgram);
-    if (deviceProgram == St.CurrentProgram)
+    if (AwaitingProgram) {
+        // The program in use is read by recalling it: the device stays on it.
+        AwaitingProgram = false;
+        St.CurrentProgram = ValidProgram(deviceProgram) ? deviceProgram : 0;
+        RecallProgram(St.CurrentProgram);
+        return;
+    }
+    // A poll answered before a queued recall reached the device still tells
+    // the program the recall is switching away from.
+    if (deviceProgram == St.CurrentProgram || RecallWaiting())
         return;
     // Someone switched programs at the device: what we show is no longer what
     // plays. Polls stop; the host asks whether to store first.
     St.ProgramChangeClose = true;
     Host.ProgramChangedAtDevice(deviceProgram);
+}
+
+void Session::SwitchProgram(int program) {
+    if (!LinkOpen || !ValidProgram(program) || St.ProgramChangeClose)
+        return;
+    St.CurrentProgram = program;
+    RecallProgram(program);
+}
+
+bool Session::RecallWaiting() const {
+    const CSendDataQueue& queue = Cmd->Queue();
+    for (int i = 0; i < queue.Count(); ++i)
+        if (queue.At(i).Kind == TypeRecall)
+            return true;
+    return false;
 }
 
 void Session::FollowProgramChange(int program) {
@@ -341,6 +369,7 @@ void Session::CloseLink() {
         return;
     LinkOpen = false;
     SingleRead = -1;
+    AwaitingProgram = false;
     ReconnectPending = false;
     St.UsbBusy = false;
     UsbBusyTicks = 0;

@@ -20,6 +20,16 @@ class CCommand;
 class SessionHost;
 struct CSendData;
 
+// What a connection reads of the device's settings once the names are in.
+enum class ConnectRead {
+    // Program 0 is recalled: the device switches to it (the window, qb760ctl).
+    ProgramZero,
+    // The program in use, as the first status reply tells it, is recalled:
+    // the device keeps its program. For a host that connects again by itself
+    // after a lost link, where a switch to program 0 would change what plays.
+    ProgramInUse,
+};
+
 // The connection workflow: opening a link the host has opened, the requests
 // after connecting, the replies, a program change at the device, the bulk
 // program transfers and the closing. Time is the host's calls of OnTimer.
@@ -56,6 +66,8 @@ public:
     // TickMillis(kind). False, and the given link closed, if a link is
     // already open.
     bool Open(std::unique_ptr<Link> link);
+    // How the connections opened from now on read the device (ProgramZero at first).
+    void SetConnectRead(ConnectRead read) { Read = read; }
     // The link the user chose in the Connect dialog (none while it is open):
     // exactly one of the LinkIs flags, or none.
     static void ChooseLink(AppState& state, std::optional<LinkKind> kind);
@@ -104,6 +116,11 @@ public:
     // the new state, its channels are read into the device image as at
     // connect, and the polls go on. Nothing happens unless a change is pending.
     void FollowProgramChange(int program);
+    // A host with nobody to ask chose another program itself (a remote-control
+    // client): it becomes the program in use and its channels are read into
+    // the device image, the recall switching the device to it. A status reply
+    // that left the device before the recall is not taken for a program change.
+    void SwitchProgram(int program);
     // A closed link may still be letting its last bytes out; a host that
     // opens another link to the same port lets it go first.
     void DropClosedLink() { ClosedLink.reset(); }
@@ -162,6 +179,7 @@ private:
     void ProgramArrived(int program);
     void StatusRead();
     void CloseLink();
+    bool RecallWaiting() const;
     void CloseAfterTransfer();
     bool ClosingTransferQueued() const;
     void Notice(NoticeKind kind);
@@ -184,5 +202,7 @@ private:
     bool ReconnectPending = false;
     int ProgressUpper = 0;
     int SingleRead = -1; // the program ReadProgram is reading, or -1
+    ConnectRead Read = ConnectRead::ProgramZero;
+    bool AwaitingProgram = false; // ProgramInUse: the first status reply is still to come
     int UsbBusyTicks = 0;
 };

@@ -37,6 +37,17 @@ QImage RenderOverview(const ImageStored& stored, QSize size) {
     return GraphPaint::Full(layout, FormFont(), {&image, ModeOverview, 0, 0, nullptr}, 1.0);
 }
 
+QImage RenderChannel(const CAudio_Data& live, int wire, QSize size) {
+    CAudio_Data image = live; // the painting lays out handles in the image it draws
+    const GraphLayout layout = GraphLayout::For(size.width(), size.height());
+    image.SetGraphRect(layout.Plot);
+    const bool input = wire < CAudio_Data::InputCount();
+    const int index = input ? wire : wire - CAudio_Data::InputCount();
+    return GraphPaint::Full(
+        layout, FormFont(),
+        {&image, input ? ModeInputEq : ModeOutputEq, input ? index : 0, input ? 0 : index, nullptr}, 1.0);
+}
+
 PlotOutcome PlotProgramFile(const PlotRequest& r) {
     const std::string path = QFile::encodeName(r.File).toStdString();
     std::vector<std::uint8_t> bytes;

@@ -27,5 +27,8 @@ struct PlotOutcome {
 QSize DefaultPlotSize();
 // Every channel's curve over the grid, as the window's overview shows it.
 QImage RenderOverview(const ImageStored& image, QSize size);
+// One channel's curve with its band handles, as its EQ page shows it
+// (wire: 0..1 inputs, 2..5 outputs).
+QImage RenderChannel(const CAudio_Data& image, int wire, QSize size);
 // Reads, draws and writes; the picture appears only when it is complete.
 PlotOutcome PlotProgramFile(const PlotRequest& request);

@@ -50,6 +50,38 @@ TEST_P(ConnectTest, SynchronisesNamesThenProgramZeroThenPolls) {
     EXPECT_TRUE(Rig.S.IsOpen());
 }
 
+// A host that connects again by itself leaves the device on its program:
+// names, a status poll, then the recall of the program the poll reported.
+TEST_P(ConnectTest, ReadingTheProgramInUseKeepsTheDeviceOnIt) {
+    Rig.Dev.SetCurrentProgram(3);
+    Rig.S.SetConnectRead(ConnectRead::ProgramInUse);
+    ASSERT_TRUE(Rig.Open(GetParam()));
+    Rig.Ticks(40);
+
+    std::vector<Wire> names{{TypeNameRequest, 0, 7}};
+    for (int p = 0; p < 6; ++p)
+        names.push_back({TypeNameRequest, 0, p});
+    ASSERT_GT(Rig.SentFrames.size(), 20u);
+    EXPECT_EQ(std::vector<Wire>(Rig.SentFrames.begin(), Rig.SentFrames.begin() + 7), names);
+    EXPECT_EQ(Rig.SentFrames[7], (Wire{TypeStatus, 0, 0}));
+    std::vector<Wire> recalls;
+    for (const Wire& w : Rig.SentFrames)
+        if (w.Type == TypeRecall)
+            recalls.push_back(w);
+    std::vector<Wire> expected;
+    for (int ch = 0; ch < 6; ++ch)
+        expected.push_back({TypeRecall, ch, 3});
+    EXPECT_EQ(recalls, expected);
+
+    EXPECT_EQ(Rig.Dev.CurrentProgram(), 3);
+    EXPECT_EQ(Rig.State.CurrentProgram, 3);
+    EXPECT_EQ(Rig.Host.Count("recalled 3"), 1);
+    EXPECT_EQ(Rig.Host.Count("program changed 3"), 0);
+    for (int ch = 0; ch < CAudio_Data::ChannelCount; ++ch)
+        EXPECT_EQ(Rig.Device.Channel(ch).Gain(), GainFor(3, ch)) << ch;
+    EXPECT_TRUE(Rig.S.IsOpen());
+}
+
 TEST_P(ConnectTest, OpeningTwiceKeepsTheFirstLink) {
     ASSERT_TRUE(Rig.Open(GetParam()));
     LinkLog second;

@@ -221,6 +221,31 @@ TEST_P(TransferTest, ProgramChangeFollowedReadsTheNewProgramAndPollsOn) {
     EXPECT_EQ(Rig.Host.Count("link closed"), 0);
 }
 
+// A poll out when a host switches programs comes back with the program the
+// recall is leaving: that is no program change at the device.
+TEST_P(TransferTest, SwitchingProgramsReadsTheNewOneWithoutAskingAboutTheOld) {
+    Rig.S.OnTimer(); // a status poll goes out; its answer is still on the way
+    if (Rig.Usb())
+        Rig.S.OnTimer();
+    Rig.S.SwitchProgram(3);
+    EXPECT_EQ(Rig.State.CurrentProgram, 3);
+    Rig.Settle();
+    Rig.Ticks(5);
+
+    EXPECT_EQ(Rig.Host.Count("program changed 0"), 0);
+    EXPECT_EQ(Rig.Host.Count("recalled 3"), 1);
+    EXPECT_EQ(Rig.Dev.CurrentProgram(), 3);
+    for (int ch = 0; ch < CAudio_Data::ChannelCount; ++ch)
+        EXPECT_EQ(Rig.Device.Channel(ch).Gain(), GainFor(3, ch)) << ch;
+    EXPECT_GT(Rig.Find("status 3", Rig.Find("recalled 3")), 0) << "the polls go on";
+    EXPECT_TRUE(Rig.S.IsOpen());
+
+    // Later, a change at the device is one again.
+    Rig.Dev.ChangeProgramAtNextStatus(1);
+    Rig.Ticks(4);
+    EXPECT_EQ(Rig.Host.Count("program changed 1"), 1);
+}
+
 TEST_P(TransferTest, ProgramChangeAnsweredWithCancelClosesAtOnce) {
     Rig.Host.OnProgramChange = [this](int) { Rig.S.CloseOpenLink(); };
     Rig.Dev.ChangeProgramAtNextStatus(2);

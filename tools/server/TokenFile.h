@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// Reads the service's token once, at start: the file's first line, without
+// surrounding white space. Refused, with a sentence saying why, when the file
+// is no regular file, is empty, or can be read or written by anyone but its
+// owner (the token opens every device to whoever knows it).
+bool ReadTokenFile(const std::string& path, std::string& token, std::string& error);
