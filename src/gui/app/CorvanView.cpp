@@ -46,6 +46,11 @@ CCorvanView::CCorvanView(AppState& state, CCorvanDoc& doc, DriverSettings driver
 }
 
 CCorvanView::~CCorvanView() {
+    // The editor windows refer to the graph and the edit layer: they go
+    // while both are still here (the graph is a child made before them, and
+    // the members go before any child).
+    delete OutEditor.data();
+    delete InEditor.data();
     // The driver refers to the session: it goes first.
     LinkDriver.reset();
 }
