@@ -44,8 +44,18 @@ protected:
     // An arrow or a scroll bar held down is one step of the edit history,
     // from the press to the last change its release brings.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A hold ends, and its step with it, when the page goes away or its
+    // window is blocked by a modal box (no release comes then).
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void BeginHold();
+    void EndHold();
+    // Ends every hold on the page; `tell`: a held arrow's last step is still
+    // applied (not when the page is about to show other values).
+    void EndHolds(bool tell);
+
     const EditRequest* Request = nullptr;
     ChannelEditor* Edits = nullptr;
     CFStatic* GraphCtl = nullptr;
