@@ -287,6 +287,13 @@ void CCorvanView::RefreshStrips() {
     State.LinkInputs = State.LinkOut12 = State.LinkOut34 = false;
     for (QPushButton* b : LinkButtons)
         b->setChecked(false);
+    // An editor open meanwhile shows what the image now holds, and steps
+    // from there; its caption loses the link.
+    for (EditorWindow* editor :
+         {static_cast<EditorWindow*>(InEditor.data()), static_cast<EditorWindow*>(OutEditor.data())})
+        if (editor)
+            editor->UpdateCaption();
+    RefreshVisibleEditor();
 }
 
 void CCorvanView::ShowProgramLabel(int program) {
