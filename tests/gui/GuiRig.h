@@ -20,6 +20,7 @@
 #include "CorvanView.h"
 #include "GuiTestApp.h"
 #include "SimServer.h"
+#include "WindowInput.h"
 
 // Message boxes shown without waiting, still open.
 inline std::vector<QMessageBox*> OpenBoxes(const QString& name) {
@@ -39,26 +40,6 @@ inline void CloseDialogs() {
 
 inline void Click(QAbstractButton* b) {
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-}
-
-// The mouse as the window system delivers it: through the widget's window,
-// so a modal box that blocks the window blocks the event too, and the
-// application knows which buttons are down. `at` is in the widget's
-// coordinates (its centre when left out).
-inline QPoint InWindow(QWidget* w, QPoint at) {
-    return w->mapTo(w->window(), at);
-}
-inline void WindowPress(QWidget* w, QPoint at) {
-    QTest::mousePress(w->window()->windowHandle(), Qt::LeftButton, {}, InWindow(w, at));
-}
-inline void WindowRelease(QWidget* w, QPoint at) {
-    QTest::mouseRelease(w->window()->windowHandle(), Qt::LeftButton, {}, InWindow(w, at));
-}
-inline void WindowMove(QWidget* w, QPoint at) {
-    QTest::mouseMove(w->window()->windowHandle(), InWindow(w, at));
-}
-inline void WindowClick(QWidget* w) {
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, InWindow(w, w->rect().center()));
 }
 
 // A named child of `w`; a missing one fails the test.

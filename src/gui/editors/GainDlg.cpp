@@ -1,8 +1,11 @@
 #include "GainDlg.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollBar>
+
+#include <utility>
 
 #include "DialogUnits.h"
 #include "FStatic.h"
@@ -47,6 +50,8 @@ CGainDlg::CGainDlg(QWidget* parent)
 
     StepPause.setSingleShot(true);
     StepPause.setInterval(DefaultStepPause);
+    connect(&StepPause, &QTimer::timeout, this, &CGainDlg::EndPause);
+    Bar->installEventFilter(this);
 }
 
 void CGainDlg::Refresh() {
@@ -61,6 +66,8 @@ void CGainDlg::Refresh() {
             graph->SetViewMode(ModeOutputCurve);
         }
     }
+    // Clicks waiting for the pause were made on what was shown before.
+    Waiting = 0;
     const int code = Code(Param::Gain);
     Bar->setValue(MaxGain - code);
     Box->SetValue(code);
@@ -82,17 +89,21 @@ void CGainDlg::ScrollAction(int action) {
     const int now = MaxGain - Box->GetValue();
     const int wanted = Bar->sliderPosition();
     Bar->setSliderPosition(now);
+    // The first action after a press is the click's; later ones are repeats.
+    const bool click = std::exchange(Clicked, false);
     int next = now;
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-    case QAbstractSlider::SliderSingleStepAdd:
-        if (Pausing())
+    case QAbstractSlider::SliderSingleStepAdd: {
+        const int delta = action == QAbstractSlider::SliderSingleStepSub ? -1 : 1;
+        if (Pausing()) {
+            if (click)
+                Waiting += delta;
             return;
-        next = action == QAbstractSlider::SliderSingleStepSub ? now - 1 : now + 1;
-        if (next < 0 || next > MaxGain)
-            return;
-        StepPause.start();
-        break;
+        }
+        ArrowStep(delta);
+        return;
+    }
     case QAbstractSlider::SliderMove:
         // A jump straight from the top to the very bottom is taken for a
         // stray report and dropped.
@@ -107,6 +118,38 @@ void CGainDlg::ScrollAction(int action) {
     Bar->setSliderPosition(next);
     Box->SetValue(MaxGain - next);
     Take(MaxGain - next);
+}
+
+bool CGainDlg::ArrowStep(int delta) {
+    const int next = MaxGain - Box->GetValue() + delta;
+    if (next < 0 || next > MaxGain)
+        return false;
+    StepPause.start();
+    Bar->setSliderPosition(next);
+    Box->SetValue(MaxGain - next);
+    Take(MaxGain - next);
+    return true;
+}
+
+void CGainDlg::EndPause() {
+    StepPause.stop();
+    while (Waiting != 0) {
+        const int delta = Waiting > 0 ? 1 : -1;
+        Waiting -= delta;
+        if (ArrowStep(delta))
+            return;
+    }
+}
+
+bool CGainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Bar && event->type() == QEvent::MouseButtonPress)
+        Clicked = true;
+    return CEditorPage::eventFilter(watched, event);
+}
+
+void CGainDlg::hideEvent(QHideEvent* event) {
+    Waiting = 0;
+    CEditorPage::hideEvent(event);
 }
 
 void CGainDlg::Take(int code) {

@@ -33,7 +33,7 @@ protected:
         EditorRig::SetUp();
         Graph.Attach(Image);
         Pg = new Page(&Window);
-        Pg->setGeometry(0, 0, 300, 140);
+        Pg->setGeometry(0, 0, 300, 190); // the gain bar whole
         Elsewhere->raise();
         ShowWindow();
     }
@@ -116,6 +116,8 @@ TEST_F(GainPageTest, RefreshShowsTheChannelAndPutsTheGraphInItsView) {
     EXPECT_EQ(Graph.OutputIndex(), 2);
 }
 
+// An arrow held down steps at the pause's pace: its repeats inside a pause
+// are dropped (a click is counted, as above).
 TEST_F(GainPageTest, ScrollArrowsStepInvertedAndPauseBeforeTheNextStep) {
     Pg->SetStepPause(Never);
     Open(Out2);
@@ -142,6 +144,65 @@ TEST_F(GainPageTest, ScrollArrowsStepInvertedAndPauseBeforeTheNextStep) {
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(bar->value(), 120);
     EXPECT_FALSE(Marked(Out2));
+}
+
+// Ten clicks on an arrow, each inside the pause the one before it started,
+// are ten steps: one at once, then one each time the pause ends. The window
+// is never blocked meanwhile.
+TEST_F(GainPageTest, EveryArrowClickCountsOneStepAPause) {
+    Pg->SetStepPause(Never);
+    Open(Out2);
+    QScrollBar* bar = Find<QScrollBar>("gainScroll");
+    const QPoint up(bar->width() / 2, 2);
+    for (int i = 0; i < 10; ++i) {
+        WindowPress(bar, up);
+        WindowRelease(bar, up);
+    }
+    EXPECT_EQ(Code(Out2, Param::Gain), 401) << "the first at once";
+    for (int i = 2; i <= 10; ++i) {
+        ASSERT_TRUE(Pg->Pausing());
+        Pg->EndPause();
+        EXPECT_EQ(Code(Out2, Param::Gain), 400 + i);
+    }
+    Pg->EndPause();
+    EXPECT_EQ(Code(Out2, Param::Gain), 410) << "nothing more";
+    EXPECT_FALSE(Pg->Pausing());
+    EXPECT_EQ(bar->value(), 110);
+    EXPECT_EQ(Box("gainBox")->text(), QStringLiteral("1.0"));
+
+    // Up, then down inside its pause: the down comes when the pause ends.
+    WindowPress(bar, up);
+    WindowRelease(bar, up);
+    const QPoint down(bar->width() / 2, bar->height() - 3);
+    WindowPress(bar, down);
+    WindowRelease(bar, down);
+    EXPECT_EQ(Code(Out2, Param::Gain), 411);
+    Pg->EndPause();
+    EXPECT_EQ(Code(Out2, Param::Gain), 410);
+    Pg->EndPause();
+    EXPECT_EQ(Code(Out2, Param::Gain), 410);
+
+    // Clicks still waiting when the page shows another channel are dropped.
+    WindowPress(bar, up);
+    WindowRelease(bar, up);
+    WindowPress(bar, up);
+    WindowRelease(bar, up);
+    Open(Out3);
+    Pg->EndPause();
+    EXPECT_EQ(Code(Out2, Param::Gain), 411);
+    EXPECT_EQ(Code(Out3, Param::Gain), 400);
+}
+
+TEST_F(GainPageTest, ThePauseTimerTakesTheWaitingClicks) {
+    Pg->SetStepPause(5);
+    Open(Out1);
+    QScrollBar* bar = Find<QScrollBar>("gainScroll");
+    const QPoint up(bar->width() / 2, 2);
+    for (int i = 0; i < 3; ++i) {
+        WindowPress(bar, up);
+        WindowRelease(bar, up);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Code(Out1, Param::Gain), 403, 5000);
 }
 
 TEST_F(GainPageTest, ScrollStepsStopAtTheEnds) {
