@@ -50,26 +50,28 @@ std::vector<int> Snapshot(const CAudio_Data& image, const Names& keys) {
 // Adds what differs between two snapshots. The key that was set goes last,
 // so that what its setter moved is replayed around it in the right order.
 void AddDiff(EditStep& step, const Names& keys, const std::vector<int>& before, const std::vector<int>& after,
-             const ParamKey& main, bool mainAlways) {
+             const ParamKey& main) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] == main || before[i] == after[i])
             continue;
         step.Changes.push_back({keys[i], before[i], after[i], {}, {}});
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == main && (mainAlways || before[i] != after[i]))
+        if (keys[i] == main && before[i] != after[i])
             step.Changes.push_back({keys[i], before[i], after[i], {}, {}});
     }
 }
 
-// Sets one code and records it with whatever its setter moved.
+// Sets one code through its setter, which marks it for sending even when it
+// is the value held, and records what changed: a write of the value held
+// leaves nothing to take back.
 void SetRecorded(CAudio_Data& image, EditStep& step, const ParamKey& key, int code) {
     const Names keys = key.Filter >= 0 && (InfoOf(key.Id).Family != FilterFamily::None)
                            ? FilterKeys(key.Channel, key.Filter)
                            : Names{key};
     const std::vector<int> before = Snapshot(image, keys);
     SetCode(image, key, code);
-    AddDiff(step, keys, before, Snapshot(image, keys), key, true);
+    AddDiff(step, keys, before, Snapshot(image, keys), key);
 }
 
 bool InRange(const ParamInfo& info, int code) {
@@ -194,7 +196,7 @@ EditResult CopySettings(CAudio_Data& image, int source, int target, bool isInput
         image.Output(target).CopySettings(image.Output(source));
     }
     image.Channel(wire).ComputeCurve();
-    AddDiff(result.Step, keys, before, Snapshot(image, keys), ParamKey{-1, Param::Name, 0}, false);
+    AddDiff(result.Step, keys, before, Snapshot(image, keys), ParamKey{-1, Param::Name, 0});
     result.Outcome = EditOutcome::Applied;
     return result;
 }
@@ -205,24 +207,36 @@ EditResult CopyChannel(CAudio_Data& image, int source, int target, bool isInput)
     return CopySettings(image, source, target, isInput, !isInput);
 }
 
+namespace {
+bool& LinkFlag(AppState& links, int pair) {
+    return pair == 0 ? links.LinkInputs : (pair == 1 ? links.LinkOut12 : links.LinkOut34);
+}
+} // namespace
+
 EditResult SetLink(CAudio_Data& image, AppState& links, int pair, bool on) {
-    bool* flags[] = {&links.LinkInputs, &links.LinkOut12, &links.LinkOut34};
     EditResult result;
     if (pair < 0 || pair > 2)
         return result;
-    *flags[pair] = on;
-    if (!on)
-        return result;
-    if (pair == 0)
-        return CopySettings(image, 0, 1, true, false);
-    const int first = pair == 1 ? 0 : 2;
-    result = CopySettings(image, first, first + 1, false, false);
-    const ParamKey pol{ChannelNames::Wire(false, first + 1), Param::Polarity, 0};
-    const int old = GetCode(image, pol);
-    const int now = image.Output(first).Polarity();
-    SetCode(image, pol, now);
-    if (old != now)
-        result.Step.Changes.push_back({pol, old, now, {}, {}});
+    bool& flag = LinkFlag(links, pair);
+    const LinkChange change{pair, flag, on};
+    flag = on;
+    if (on) {
+        if (pair == 0) {
+            result = CopySettings(image, 0, 1, true, false);
+        } else {
+            const int first = pair == 1 ? 0 : 2;
+            result = CopySettings(image, first, first + 1, false, false);
+            const ParamKey pol{ChannelNames::Wire(false, first + 1), Param::Polarity, 0};
+            const int old = GetCode(image, pol);
+            const int now = image.Output(first).Polarity();
+            SetCode(image, pol, now);
+            if (old != now)
+                result.Step.Changes.push_back({pol, old, now, {}, {}});
+        }
+    }
+    result.Outcome = EditOutcome::Applied;
+    if (change.Old != change.New)
+        result.Step.Links.push_back(change);
     return result;
 }
 
@@ -254,4 +268,10 @@ void Replay(CAudio_Data& image, const EditStep& step, bool undo) {
         else
             std::for_each(step.Changes.begin(), step.Changes.end(), apply);
     }
+}
+
+void Replay(CAudio_Data& image, AppState& links, const EditStep& step, bool undo) {
+    Replay(image, step, undo);
+    for (const LinkChange& c : step.Links)
+        LinkFlag(links, c.Pair) = undo ? c.Old : c.New;
 }

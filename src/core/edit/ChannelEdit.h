@@ -21,13 +21,23 @@ struct Change {
     std::string NewName;
 };
 
+// A link switch: pair 0 CHA/CHB, 1 Out1/Out2, 2 Out3/Out4.
+struct LinkChange {
+    int Pair = 0;
+    bool Old = false;
+    bool New = false;
+};
+
 // Everything one user action changed, in the order it was applied. A setter
 // that moves another parameter (a gain of 0.0 dB bypasses its band, a shelf
 // type moves its frequency) is recorded before the parameter that moved it,
-// so applying the changes forwards or backwards gives the same image.
+// so applying the changes forwards or backwards gives the same image. A link
+// switch is part of the step that copied the pair, so taking it back
+// releases the pair as well.
 struct EditStep {
+    std::vector<LinkChange> Links;
     std::vector<Change> Changes;
-    bool Empty() const { return Changes.empty(); }
+    bool Empty() const { return Changes.empty() && Links.empty(); }
     // The channels it touched (for refreshing views).
     bool Touches(int wire) const;
 };
@@ -81,5 +91,8 @@ EditResult SetLink(CAudio_Data& image, AppState& links, int pair, bool on);
 int SourceAfterClick(int oldSource, bool aClicked);
 
 // Applies a step's changes again (redo) or takes them back (undo), through the
-// setters, so the device is sent what changed.
+// setters, so the device is sent what changed; the link flags it switched
+// are set as they were before (undo) or after it (redo).
+void Replay(CAudio_Data& image, AppState& links, const EditStep& step, bool undo);
+// The same for the channels alone (a step that switched no link).
 void Replay(CAudio_Data& image, const EditStep& step, bool undo);

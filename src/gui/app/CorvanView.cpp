@@ -426,8 +426,18 @@ void CCorvanView::SourceClicked(int out, bool aClicked) {
     ShowSource(out);
 }
 
-// What an edit changed shows on the strips and the graph.
+// What an edit changed shows on the strips and the graph; a link switched
+// (by its button, or by an undo or redo) on its button and the captions.
 void CCorvanView::Edited(const EditStep& step) {
+    if (!step.Links.empty()) {
+        const bool flags[] = {State.LinkInputs, State.LinkOut12, State.LinkOut34};
+        for (std::size_t k = 0; k < LinkButtons.size(); ++k)
+            LinkButtons[k]->setChecked(flags[k]);
+        for (EditorWindow* editor :
+             {static_cast<EditorWindow*>(InEditor.data()), static_cast<EditorWindow*>(OutEditor.data())})
+            if (editor)
+                editor->UpdateCaption();
+    }
     for (int i = 0; i < CAudio_Data::OutputCount(); ++i) {
         if (!step.Touches(ChannelNames::Wire(false, i)))
             continue;
@@ -483,12 +493,11 @@ bool CCorvanView::QueueFrame(FrameBytes frame) {
 }
 
 void CCorvanView::LinkClicked(int pair, bool on) {
-    LinkButtons[static_cast<std::size_t>(pair)]->setChecked(on);
+    // The button and the captions follow through Edited.
     Edits.Link(pair, on);
+    LinkButtons[static_cast<std::size_t>(pair)]->setChecked(on);
     const bool inputs = pair == 0;
     EditorWindow* editor = inputs ? static_cast<EditorWindow*>(InEditor.data()) : OutEditor.data();
-    if (editor)
-        editor->UpdateCaption();
     if (!on)
         return;
     // The second channel of the pair now holds the first's settings: send it whole.

@@ -34,7 +34,8 @@ void CEditorPage::SetContext(const EditRequest& request, ChannelEditor& editor, 
 void CEditorPage::BeginHold() {
     if (Edits && !Holding) {
         Holding = true;
-        Edits->BeginGroup();
+        // The page's own edits gather; one made elsewhere meanwhile stays apart.
+        Edits->BeginGroup(this);
     }
 }
 

@@ -34,7 +34,9 @@ protected:
     ChannelEditor& Editor() { return *Edits; }
     const CAudio_Channel& Record() const { return Edits->Image().Channel(Wire()); }
     int Code(Param id, int filter = 0) const { return Edits->Code({Wire(), id, filter}); }
-    EditResult Apply(Param id, int code, int filter = 0) { return Edits->Apply({Wire(), id, filter}, code); }
+    EditResult Apply(Param id, int code, int filter = 0) {
+        return Edits->Apply({Wire(), id, filter}, code, this);
+    }
     CFStatic* Graph() { return GraphCtl; }
     bool HasContext() const { return Request && Edits; }
 

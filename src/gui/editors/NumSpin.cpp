@@ -147,7 +147,8 @@ void CNumSpin::mousePressEvent(QMouseEvent* event) {
     Pending = false;
     Throttle.start(RepeatInterval);
     AutoRepeat.start(AutoRepeatDelay);
-    emit HoldStarted();
+    if (!KeyHeld)
+        emit HoldStarted();
     Step(HeldDelta);
     update();
 }
@@ -176,25 +177,47 @@ bool CNumSpin::event(QEvent* event) {
 }
 
 void CNumSpin::EndHold(bool tell) {
-    if (!Held)
+    if (!Held && !KeyHeld)
         return;
-    Held = false;
-    Throttle.stop();
-    AutoRepeat.stop();
-    update();
-    if (std::exchange(Pending, false) && tell)
-        emit Changed();
+    if (Held) {
+        Held = false;
+        Throttle.stop();
+        AutoRepeat.stop();
+        update();
+        if (std::exchange(Pending, false) && tell)
+            emit Changed();
+    }
+    KeyHeld = false;
     emit HoldEnded();
 }
 
+// An arrow key steps at once, each repeat too; from the first press to the
+// last release it is one hold. The window system marks the presses and
+// releases between them as repeats.
 bool CNumSpin::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Buddy && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            Step(key == Qt::Key_Up ? 1 : -1);
+    if (watched != Buddy)
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() != Qt::Key_Up && k->key() != Qt::Key_Down)
+            return QWidget::eventFilter(watched, event);
+        if (type == QEvent::KeyRelease) {
+            if (!k->isAutoRepeat())
+                EndHold();
             return true;
         }
+        if (!KeyHeld && !Held) {
+            KeyHeld = true;
+            emit HoldStarted();
+        }
+        KeyHeld = true;
+        Step(k->key() == Qt::Key_Up ? 1 : -1);
+        return true;
     }
+    // A key released elsewhere never comes here.
+    if (type == QEvent::FocusOut && KeyHeld)
+        EndHold();
     return QWidget::eventFilter(watched, event);
 }
 

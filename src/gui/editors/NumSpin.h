@@ -15,6 +15,7 @@ class CNumEdit;
 // and once more at release, so a held arrow does not flood the device.
 // A hold ends at the release, and also when the window is blocked by a
 // modal box or the button is found up (Qt drops a release the block ate).
+// An arrow key held in the buddy is a hold too, from its press to its release.
 class CNumSpin : public QWidget {
     Q_OBJECT
 public:
@@ -83,6 +84,7 @@ private:
     bool Held = false;
     bool Pending = false;
     bool Blocked = false; // a modal box blocks the window
+    bool KeyHeld = false; // an arrow key is held in the buddy
     int HeldDelta = 0;    // the arrow held: +1 up, -1 down
     QTimer Throttle;
     QTimer AutoRepeat;

@@ -179,11 +179,11 @@ int CFStatic::DragStep(GraphDrag::Step step, GPoint pt) {
     const bool input = Mode == ModeInputEq || Mode == ModeInputXover;
     const int wire = ChannelNames::Wire(input, input ? InputIdx : OutputIdx);
     if (SelectedIdx >= CEQ::BandCount) {
-        Editor->Apply({wire, Param::XoverFreq, SelectedIdx}, probe.Freq());
+        Editor->Apply({wire, Param::XoverFreq, SelectedIdx}, probe.Freq(), this);
     } else {
-        Editor->Apply({wire, Param::BandFreq, SelectedIdx}, probe.Freq());
-        Editor->Apply({wire, Param::BandGain, SelectedIdx}, probe.GainCode());
-        Editor->Apply({wire, Param::BandBandwidth, SelectedIdx}, probe.BandwidthCode());
+        Editor->Apply({wire, Param::BandFreq, SelectedIdx}, probe.Freq(), this);
+        Editor->Apply({wire, Param::BandGain, SelectedIdx}, probe.GainCode(), this);
+        Editor->Apply({wire, Param::BandBandwidth, SelectedIdx}, probe.BandwidthCode(), this);
     }
     return 1;
 }
@@ -192,7 +192,7 @@ int CFStatic::DragStep(GraphDrag::Step step, GPoint pt) {
 void CFStatic::StartDrag() {
     if (Editor && !DragGroup) {
         DragGroup = true;
-        Editor->BeginGroup();
+        Editor->BeginGroup(this);
     }
 }
 

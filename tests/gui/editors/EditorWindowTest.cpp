@@ -302,6 +302,109 @@ TEST_F(EditorWindowTest, UndoAndRedoInTheEditorAndTheMainWindow) {
     EXPECT_EQ(Btn(QStringLiteral("pol_Out3"))->text(), QStringLiteral("POL+"));
 }
 
+// Undoing a link switch releases the pair: the button, the flag and the
+// caption go back with the channel the switch had copied over.
+TEST_F(EditorWindowTest, UndoingALinkSwitchReleasesThePair) {
+    Doc.Device().Output(0).SetGain(350);
+    Strip("gain_", "Out2");
+    Click(Btn(QStringLiteral("linkOut12")));
+    ASSERT_EQ(Doc.Device().Output(1).Gain(), 350);
+    ASSERT_EQ(View.OutputEditor()->windowTitle(), QStringLiteral("Out1&&2"));
+    Key(View.OutputEditor(), Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(Doc.Device().Output(1).Gain(), 400);
+    EXPECT_FALSE(State.LinkOut12);
+    EXPECT_FALSE(Btn(QStringLiteral("linkOut12"))->isChecked());
+    EXPECT_EQ(View.OutputEditor()->windowTitle(), QStringLiteral("Out2"));
+    EXPECT_EQ(View.OutputEditor()->findChild<CNumEdit*>(QStringLiteral("gainBox"))->text(),
+              QStringLiteral("0.0"));
+    Key(&View, Qt::CTRL | Qt::Key_Y);
+    EXPECT_TRUE(State.LinkOut12);
+    EXPECT_TRUE(Btn(QStringLiteral("linkOut12"))->isChecked());
+    EXPECT_EQ(View.OutputEditor()->windowTitle(), QStringLiteral("Out1&&2"));
+    EXPECT_EQ(Doc.Device().Output(1).Gain(), 350);
+    // Switched off and undone: linked again, the pair's edits follow.
+    Click(Btn(QStringLiteral("linkOut12")));
+    ASSERT_FALSE(State.LinkOut12);
+    Key(&View, Qt::CTRL | Qt::Key_Z);
+    EXPECT_TRUE(State.LinkOut12);
+    EXPECT_TRUE(Btn(QStringLiteral("linkOut12"))->isChecked());
+}
+
+// An arrow key held in a value box repeats; the whole hold is one step, as a
+// held mouse arrow is.
+TEST_F(EditorWindowTest, AnArrowKeyHeldDownIsOneStep) {
+    Strip("eq_", "Out1");
+    CNumEdit* box = OutEq()->Controls(0).Gain;
+    QWidget* window = box->window();
+    QApplication::setActiveWindow(window);
+    box->setFocus(Qt::OtherFocusReason);
+    // As the window system reports a held key: presses and releases marked
+    // as repeats between the first press and the last release.
+    const auto key = [&](QEvent::Type type, bool repeat) {
+        QTest::simulateEvent(window->windowHandle(), type == QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier,
+                             QString(), repeat);
+    };
+    key(QEvent::KeyPress, false);
+    for (int i = 0; i < 3; ++i) {
+        key(QEvent::KeyRelease, true);
+        key(QEvent::KeyPress, true);
+    }
+    key(QEvent::KeyRelease, false);
+    ASSERT_EQ(OutFilter(0, 0).GainCode(), 304) << "each repeat steps";
+    // A second press is a step of its own.
+    key(QEvent::KeyPress, false);
+    key(QEvent::KeyRelease, false);
+    ASSERT_EQ(OutFilter(0, 0).GainCode(), 305);
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 0).GainCode(), 304);
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 0).GainCode(), 300);
+}
+
+// A press on an arrow takes the text typed in another box: that box's value
+// and the arrow's step are two steps, whether the box gives up its text as
+// the press moves the focus (the same window) or while the arrow is held
+// (another window, deactivated when the window system gets to it).
+TEST_F(EditorWindowTest, AnArrowPressThatCommitsAnotherBoxMakesTwoSteps) {
+    Strip("eq_", "Out1");
+    CNumSpin* spin = OutEq()->Controls(1).GainSpin;
+    const QPoint up(spin->width() / 2, spin->height() / 4);
+
+    CNumEdit* typed = OutEq()->Controls(0).Gain;
+    QApplication::setActiveWindow(typed->window());
+    typed->setFocus(Qt::MouseFocusReason);
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("-6"));
+    WindowPress(spin, up);
+    WindowRelease(spin, up);
+    QTest::qWait(0);
+    ASSERT_EQ(OutFilter(0, 0).GainCode(), 240);
+    ASSERT_EQ(OutFilter(0, 1).GainCode(), 301);
+
+    QLineEdit* name = Find<QLineEdit>(QStringLiteral("name_Out3"));
+    QApplication::setActiveWindow(&View);
+    name->setFocus(Qt::MouseFocusReason);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Sub"));
+    WindowPress(spin, up);
+    QApplication::setActiveWindow(spin->window()); // the name is taken now
+    WindowRelease(spin, up);
+    QTest::qWait(0);
+    ASSERT_EQ(Doc.Device().Output(2).Name(), "Sub");
+    ASSERT_EQ(OutFilter(0, 1).GainCode(), 302);
+
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 1).GainCode(), 301);
+    EXPECT_EQ(Doc.Device().Output(2).Name(), "Sub");
+    View.Undo();
+    EXPECT_EQ(Doc.Device().Output(2).Name(), "Out3");
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 1).GainCode(), 300);
+    EXPECT_EQ(OutFilter(0, 0).GainCode(), 240);
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 0).GainCode(), 300);
+}
+
 TEST_F(EditorWindowTest, AnArrowHeldDownIsOneStep) {
     Strip("eq_", "Out2");
     const CEQDlg::Band& b = OutEq()->Controls(0);
