@@ -47,7 +47,30 @@ bool ParseSetArgs(const std::vector<std::string>& args, std::vector<SetRequest>&
     return true;
 }
 
-bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error) {
+namespace {
+
+// What a refused edit says, in the words of `set`.
+std::string RefusalText(const SetRequest& q, const ParamKey& key, EditRefusal why) {
+    switch (why) {
+    case EditRefusal::CrossoverOrder:
+        return key.Filter == CEQ::HighPassIndex ? "hp-freq: above the low-pass frequency"
+                                                : "lp-freq: below the high-pass frequency";
+    case EditRefusal::PeakingOnly:
+        return q.Param + ": input bands are PEQ only";
+    case EditRefusal::BypassedAtZeroDb:
+        return q.Param + ": a band at 0.0 dB stays bypassed";
+    default:
+        return q.Param + ": Out of Range: " + q.Value;
+    }
+}
+
+// A refusal that only the device's own values decide (the image checked
+// before connecting is a fresh one, not the device's).
+bool DependsOnDevice(EditRefusal why) {
+    return why == EditRefusal::BypassedAtZeroDb;
+}
+
+bool Apply(CAudio_Data& image, const SetRequest& q, std::string& error, bool judgeDeviceValues) {
     const std::string& p = q.Param;
     ParamKey key{q.Channel, Param::Gain, 0};
     const ParamInfo* info = FindSetParam(p, key);
@@ -85,30 +108,39 @@ bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error) {
     }
     // The command line has no linked pairs: each change is the channel's own.
     const AppState unlinked;
-    if (ApplyEdit(image, unlinked, key, code).Outcome == EditOutcome::Refused) {
-        if (info->Id == Param::XoverFreq)
-            error = key.Filter == CEQ::HighPassIndex ? "hp-freq: above the low-pass frequency"
-                                                     : "lp-freq: below the high-pass frequency";
-        else
-            error = p + ": Out of Range: " + q.Value;
+    const EditResult r = ApplyEdit(image, unlinked, key, code);
+    if (r.Outcome == EditOutcome::Refused && (judgeDeviceValues || !DependsOnDevice(r.Why))) {
+        error = RefusalText(q, key, r.Why);
         return false;
     }
     return true;
 }
 
-bool ApplySets(CAudio_Data& image, const std::vector<SetRequest>& requests, std::string& error) {
+bool ApplyAll(CAudio_Data& image, const std::vector<SetRequest>& requests, std::string& error,
+              bool judgeDeviceValues) {
     CAudio_Data trial = image;
     for (const SetRequest& request : requests) {
-        if (!ApplySet(trial, request, error))
+        if (!Apply(trial, request, error, judgeDeviceValues))
             return false;
     }
     image = trial;
     return true;
 }
 
+} // namespace
+
+bool ApplySet(CAudio_Data& image, const SetRequest& request, std::string& error) {
+    return Apply(image, request, error, true);
+}
+
+bool ApplySets(CAudio_Data& image, const std::vector<SetRequest>& requests, std::string& error) {
+    return ApplyAll(image, requests, error, true);
+}
+
 bool CheckSets(const std::vector<SetRequest>& requests, std::string& error) {
     // A fresh image has every band a peak filter and the crossovers wide open:
     // the widest ranges a device can have, so nothing valid is refused here.
+    // Its bands are at 0.0 dB, which the device's may not be.
     CAudio_Data scratch;
-    return ApplySets(scratch, requests, error);
+    return ApplyAll(scratch, requests, error, false);
 }

@@ -82,31 +82,47 @@ bool Follows(Param id) {
     return id != Param::Mute && id != Param::Source && id != Param::Name;
 }
 
-// Whether the new code is taken on the edited channel itself.
-EditOutcome Judge(const CAudio_Data& image, const ParamKey& key, int code) {
+const int ZeroDbGainCode = EqGainCodeOf(0.0);
+
+// Whether the new code is taken on the edited channel itself, and if not, why.
+EditRefusal Refusal(const CAudio_Data& image, const ParamKey& key, int code) {
     const CEQ& eq = image.Channel(key.Channel).Eq();
-    const int old = GetCode(image, key);
     switch (key.Id) {
     case Param::BandFreq:
-        if (code < BandFreqMin(eq.Filter(key.Filter).Type()))
-            return EditOutcome::Refused;
-        [[fallthrough]];
+        return code < BandFreqMin(eq.Filter(key.Filter).Type()) ? EditRefusal::BelowShelfSplit
+                                                                : EditRefusal::None;
+    case Param::BandType:
+        // The device's input bands are peaking bands only.
+        return ChannelNames::IsInput(key.Channel) && code != CFilter::Peaking ? EditRefusal::PeakingOnly
+                                                                              : EditRefusal::None;
+    case Param::BandBypass:
+        // A band at 0.0 dB does nothing; it stays bypassed.
+        return code == 0 && eq.Filter(key.Filter).GainCode() == ZeroDbGainCode ? EditRefusal::BypassedAtZeroDb
+                                                                               : EditRefusal::None;
+    case Param::XoverFreq:
+        return (key.Filter == CEQ::HighPassIndex ? code > eq.LowPass().Freq() : code < eq.HighPass().Freq())
+                   ? EditRefusal::CrossoverOrder
+                   : EditRefusal::None;
+    default:
+        return EditRefusal::None;
+    }
+}
+
+// Parameters whose setter is skipped when the value is the one held (the
+// crossover's frequency and slope, and the rest, are written every time).
+bool SkipsWhenHeld(Param id) {
+    switch (id) {
+    case Param::BandFreq:
     case Param::BandType:
     case Param::BandBandwidth:
     case Param::BandGain:
     case Param::BandSlope:
-        return code == old ? EditOutcome::Unchanged : EditOutcome::Applied;
     case Param::BandBypass:
-        return code == old ? EditOutcome::Unchanged : EditOutcome::Applied;
-    case Param::XoverFreq:
-        if (key.Filter == CEQ::HighPassIndex ? code > eq.LowPass().Freq() : code < eq.HighPass().Freq())
-            return EditOutcome::Refused;
-        return EditOutcome::Applied;
     case Param::XoverAlign:
     case Param::Source:
-        return code == old ? EditOutcome::Unchanged : EditOutcome::Applied;
+        return true;
     default:
-        return EditOutcome::Applied;
+        return false;
     }
 }
 
@@ -135,17 +151,26 @@ int LinkedPartner(const AppState& links, int wire) {
 
 EditResult ApplyEdit(CAudio_Data& image, const AppState& links, const ParamKey& key, int code) {
     EditResult result;
-    if (key.Channel < 0 || key.Channel >= ChannelNames::Count || key.Id == Param::Name) {
+    const auto refuse = [&result](EditRefusal why) {
         result.Outcome = EditOutcome::Refused;
+        result.Why = why;
         return result;
-    }
+    };
+    if (key.Channel < 0 || key.Channel >= ChannelNames::Count || key.Id == Param::Name)
+        return refuse(EditRefusal::OutOfRange);
     const ParamInfo& info = InfoOf(key.Id);
-    if (!Applies(info, key.Channel) || !InRange(info, code)) {
-        // What no entry box would pass on reaches neither channel.
+    // What no entry box would pass on reaches neither channel.
+    if (!Applies(info, key.Channel))
+        return refuse(EditRefusal::WrongChannel);
+    if (!InRange(info, code))
+        return refuse(EditRefusal::OutOfRange);
+    result.Why = Refusal(image, key, code);
+    if (result.Why != EditRefusal::None)
         result.Outcome = EditOutcome::Refused;
-        return result;
-    }
-    result.Outcome = Judge(image, key, code);
+    else if (SkipsWhenHeld(key.Id) && code == GetCode(image, key))
+        result.Outcome = EditOutcome::Unchanged;
+    else
+        result.Outcome = EditOutcome::Applied;
     if (result.Outcome == EditOutcome::Applied)
         SetRecorded(image, result.Step, key, code);
 

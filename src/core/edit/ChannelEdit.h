@@ -48,8 +48,20 @@ enum class EditOutcome {
     Refused,   // outside the range, the wrong kind of channel, or against the crossover order
 };
 
+// Why an edit was refused.
+enum class EditRefusal {
+    None,
+    OutOfRange,       // outside the parameter's range, or no such channel or parameter
+    WrongChannel,     // a parameter of the other kind of channel
+    BelowShelfSplit,  // a high shelf below the shelf split
+    CrossoverOrder,   // a high-pass above its low-pass, or a low-pass below its high-pass
+    PeakingOnly,      // a shelf type on an input band
+    BypassedAtZeroDb, // a band at 0.0 dB taken out of bypass
+};
+
 struct EditResult {
     EditOutcome Outcome = EditOutcome::Unchanged;
+    EditRefusal Why = EditRefusal::None;
     EditStep Step;
     bool Applied() const { return Outcome == EditOutcome::Applied; }
 };
@@ -61,9 +73,9 @@ int LinkedPartner(const AppState& links, int wire);
 // its pair is linked. The rules by parameter:
 // - a band's type, frequency, bandwidth, gain and slope: nothing happens when
 //   the value is the one held; a high shelf takes no frequency below the shelf
-//   split; the bypass follows the gain (0.0 dB bypasses);
-// - bypass: set as asked (the EQ page's button leaves a band at 0.0 dB
-//   bypassed before it gets here);
+//   split; the bypass follows the gain (0.0 dB bypasses); an input band is a
+//   peaking band only;
+// - bypass: set as asked, but a band at 0.0 dB stays bypassed;
 // - a crossover frequency above its low-pass (high-pass) or below its
 //   high-pass (low-pass) is refused, and the partner still takes the
 //   channel's frequency; slopes are always written; an alignment is written

@@ -20,7 +20,6 @@
 
 namespace {
 constexpr int ColumnX[CEQ::BandCount] = {4, 76, 148, 220, 292, 365};
-const int ZeroDbCode = EqGainCodeOf(0.0);
 // Filter lists are a few hundred bytes; anything far larger is not one.
 constexpr qint64 MaxListBytes = 1 << 20;
 
@@ -143,7 +142,8 @@ void CEQDlg::Refresh() {
     Filling = true;
     for (int k = 0; k < CEQ::BandCount; ++k) {
         Band& b = Bands[static_cast<std::size_t>(k)];
-        // Input bands are peaking bands only.
+        // Input bands are peaking bands only (the edit layer's rule): the
+        // list offers no other.
         b.Type->clear();
         const int types = IsInput() ? 1 : 3;
         for (int t = 0; t < types; ++t)
@@ -251,8 +251,7 @@ void CEQDlg::SlopeChanged(int k) {
 void CEQDlg::BypassClicked(int k) {
     if (!HasContext())
         return;
-    // A band at 0.0 dB stays bypassed.
-    if (Code(Param::BandGain, k) != ZeroDbCode)
-        Apply(Param::BandBypass, Code(Param::BandBypass, k) ? 0 : 1, k);
+    // The edit layer keeps a band at 0.0 dB bypassed.
+    Apply(Param::BandBypass, Code(Param::BandBypass, k) ? 0 : 1, k);
     ShowBypass(k);
 }

@@ -121,6 +121,52 @@ TEST_F(EditFixture, RangesAndChannelKindsAreRefusedWithoutAMark) {
         EXPECT_FALSE(Marked(w)) << w;
 }
 
+// The device's own rules for bands, whoever asks (a page, the graph,
+// qb760ctl): input bands are peaking bands only, and a band at 0.0 dB stays
+// bypassed. A refusal says why and changes nothing, on either channel.
+TEST_F(EditFixture, BandRulesOfTheDeviceAreRefusedWithTheirReason) {
+    struct Case {
+        const char* Name;
+        int Wire;
+        Param Id;
+        int BandGain; // the band's gain code first
+        int Code;
+        EditOutcome Outcome;
+        EditRefusal Why;
+    } cases[] = {
+        {"input low shelf", CHA, Param::BandType, 270, CFilter::LowShelf, EditOutcome::Refused,
+         EditRefusal::PeakingOnly},
+        {"input high shelf", CHB, Param::BandType, 270, CFilter::HighShelf, EditOutcome::Refused,
+         EditRefusal::PeakingOnly},
+        {"output shelf", Out1, Param::BandType, 270, CFilter::LowShelf, EditOutcome::Applied,
+         EditRefusal::None},
+        {"on at 0.0 dB", Out2, Param::BandBypass, ZeroDb, 0, EditOutcome::Refused,
+         EditRefusal::BypassedAtZeroDb},
+        {"input on at 0.0 dB", CHA, Param::BandBypass, ZeroDb, 0, EditOutcome::Refused,
+         EditRefusal::BypassedAtZeroDb},
+        {"bypassed at -3 dB", Out2, Param::BandBypass, 270, 1, EditOutcome::Applied, EditRefusal::None},
+        {"gain above range", Out1, Param::BandGain, 270, 451, EditOutcome::Refused, EditRefusal::OutOfRange},
+    };
+    for (const Case& c : cases) {
+        Image = CAudio_Data();
+        Links.LinkInputs = Links.LinkOut12 = Links.LinkOut34 = true;
+        for (int w = 0; w < ChannelNames::Count; ++w)
+            Image.Channel(w).Eq().Filter(2).SetGainCode(c.BandGain);
+        ClearMarks();
+        const CAudio_Data before = Image;
+        const EditResult r = Edit(c.Wire, c.Id, c.Code, 2);
+        EXPECT_EQ(r.Outcome, c.Outcome) << c.Name;
+        EXPECT_EQ(r.Why, c.Why) << c.Name;
+        if (c.Outcome == EditOutcome::Refused) {
+            for (int w = 0; w < ChannelNames::Count; ++w) {
+                EXPECT_FALSE(Marked(w)) << c.Name << " " << w;
+                EXPECT_EQ(Image.Channel(w).Eq().Filter(2).Fields(), before.Channel(w).Eq().Filter(2).Fields())
+                    << c.Name;
+            }
+        }
+    }
+}
+
 TEST_F(EditFixture, CrossoverOrderIsKeptAndThePartnerTakesTheChannelsFrequency) {
     Links.LinkInputs = true;
     ASSERT_TRUE(Edit(CHA, Param::XoverFreq, 1000, CEQ::LowPassIndex).Applied());
