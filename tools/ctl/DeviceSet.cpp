@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "ChannelEdit.h"
+#include "Session.h"
 
 namespace {
 
@@ -143,4 +144,26 @@ bool CheckSets(const std::vector<SetRequest>& requests, std::string& error) {
     // Its bands are at 0.0 dB, which the device's may not be.
     CAudio_Data scratch;
     return ApplyAll(scratch, requests, error, false);
+}
+
+bool ParseCopyArgs(const std::vector<std::string>& args, int& from, int& to, std::string& error) {
+    const std::string usage = "copy wants FROM TO: CHA CHB, or two of Out1 .. Out4";
+    if (args.size() != 2) {
+        error = usage;
+        return false;
+    }
+    from = ChannelNames::Find(args[0]);
+    to = ChannelNames::Find(args[1]);
+    if (from < 0 || to < 0 || from == to || ChannelNames::IsInput(from) != ChannelNames::IsInput(to)) {
+        error = usage + ", not " + args[0] + " " + args[1];
+        return false;
+    }
+    return true;
+}
+
+void CopyOnDevice(Session& session, int from, int to) {
+    const bool isInput = ChannelNames::IsInput(from);
+    const int target = ChannelNames::Index(to);
+    if (CopyChannel(session.DeviceImage(), ChannelNames::Index(from), target, isInput).Applied())
+        session.SendCopiedChannel(isInput, target);
 }

@@ -37,3 +37,13 @@ bool ApplySets(CAudio_Data& image, const std::vector<SetRequest>& requests, std:
 // What depends on the device's own values (a high shelf's lower end, the
 // crossover order, whether a band is at 0.0 dB) is judged again against them.
 bool CheckSets(const std::vector<SetRequest>& requests, std::string& error);
+
+class Session;
+
+// `copy FROM TO`: two different channels of one kind (CHA CHB, or two of
+// Out1 .. Out4) as wire numbers; false with a usage message.
+bool ParseCopyArgs(const std::vector<std::string>& args, int& from, int& to, std::string& error);
+
+// The window's channel copy: FROM's settings onto TO in the session's device
+// image (the edit layer's copy), and TO sent whole as the session sends it.
+void CopyOnDevice(Session& session, int from, int to);

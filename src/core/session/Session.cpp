@@ -148,6 +148,30 @@ void Session::ReadProgram(int program) {
     SingleRead = program;
 }
 
+void Session::SendCopiedChannel(bool isInput, int target) {
+    const int count = isInput ? CAudio_Data::InputCount() : CAudio_Data::OutputCount();
+    if (!LinkOpen || target < 0 || target >= count)
+        return;
+    CSendDataQueue& queue = Cmd->Queue();
+    if (!isInput) {
+        queue.Append(CSendData(BuildOutputStoreFrame(Device, 0, target)));
+        return;
+    }
+    // The device takes an input copy with input 0 sent after it.
+    queue.Append(CSendData(BuildInputStoreFrame(Device, 0, target)));
+    queue.Append(CSendData(BuildInputStoreFrame(Device, 0, 0)));
+}
+
+void Session::SendLinkedPair(int pair) {
+    if (!LinkOpen || pair < 0 || pair > 2)
+        return;
+    CSendDataQueue& queue = Cmd->Queue();
+    if (pair == 0)
+        queue.Append(CSendData(BuildInputStoreFrame(Device, 0, 1)));
+    else
+        queue.Append(CSendData(BuildOutputStoreFrame(Device, 0, pair == 1 ? 1 : 3)));
+}
+
 void Session::StoreProgramToDevice(int program) {
     if (!LinkOpen || !ValidProgram(program))
         return;

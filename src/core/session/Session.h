@@ -113,6 +113,13 @@ public:
     // device to it). The program image fills as with read-all and the host
     // hears ProgramUploaded; the decoder keeps the replies as received.
     void ReadProgram(int program);
+    // Channel copy and the link switch change a whole channel: the device is
+    // sent the whole channel (program byte 0), whoever the client is. A copy
+    // onto output `target`: its frame; onto input `target`: its frame, then
+    // input 0's. A link switched on (pair 0 CHA/CHB, 1 Out1/Out2, 2
+    // Out3/Out4): the frame of the pair's second channel.
+    void SendCopiedChannel(bool isInput, int target);
+    void SendLinkedPair(int pair);
 
     CAudio_Data& DeviceImage() { return Device; }
     const CAudio_Data& DeviceImage() const { return Device; }

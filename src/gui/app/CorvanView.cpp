@@ -399,15 +399,7 @@ void CCorvanView::RunChannelCopy() {
 void CCorvanView::CopyChannel(int source, int target, bool isInput) {
     if (!Edits.Copy(source, target, isInput).Applied())
         return;
-    CAudio_Data& d = Doc.Device();
-    // An output copy has marked the whole target; an input copy sends the
-    // target's whole channel, then input 0's.
-    if (isInput) {
-        QueueFrame(BuildInputStoreFrame(d, 0, target));
-        QueueFrame(BuildInputStoreFrame(d, 0, 0));
-    } else {
-        QueueFrame(BuildOutputStoreFrame(d, 0, target));
-    }
+    Sess.SendCopiedChannel(isInput, target);
     GraphCtl->Redraw();
 }
 
@@ -502,10 +494,7 @@ void CCorvanView::LinkClicked(int pair, bool on) {
         return;
     // The second channel of the pair now holds the first's settings: send it whole.
     const int second = inputs ? 1 : (pair == 1 ? 1 : 3);
-    if (inputs)
-        QueueFrame(BuildInputStoreFrame(Doc.Device(), 0, second));
-    else
-        QueueFrame(BuildOutputStoreFrame(Doc.Device(), 0, second));
+    Sess.SendLinkedPair(pair);
     // An editor showing the second channel shows what it now holds.
     if (editor && editor->isVisible() && Edit.IsInput == inputs && Edit.Channel == second)
         editor->Refresh();
