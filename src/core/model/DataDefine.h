@@ -15,8 +15,14 @@ inline constexpr int GridPoints = 241;
 // thirteen exceptions; the last entry is 20000.
 const std::array<double, GridPoints>& FreqGrid();
 
-// Graph conversions: +20 dB at the top, -40 dB at the bottom; 20 Hz .. 20 kHz, width div 3 pixels a decade.
-// DbToY is inline below: the curves convert every point.
+// Frequencies in whole hertz: every frequency parameter (bands, crossovers)
+// and the graph's axis span these. A high-pass at the lowest and a low-pass
+// at the highest are switched off.
+inline constexpr int MinFreqHz = 20;
+inline constexpr int MaxFreqHz = 20000;
+
+// Graph conversions: +20 dB at the top, -40 dB at the bottom; MinFreqHz .. MaxFreqHz, width div 3 pixels a
+// decade. DbToY is inline below: the curves convert every point.
 int FreqToX(double freq, int width);
 double YToDb(int y, int height);
 int XToFreq(int x, int width);

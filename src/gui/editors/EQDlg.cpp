@@ -84,9 +84,8 @@ void CEQDlg::BuildBand(int k) {
     b.Freq->setGeometry(du.Rect(x + 6, 33, 42, 12));
     b.FreqSpin = new CNumSpin(this);
     b.FreqSpin->SetBuddy(b.Freq);
-    b.FreqSpin->SetRange(20, 20000);
-    b.Freq->SetMode(ModeEqFreq);
-    b.FreqSpin->SetPos(20);
+    SetUpBox(b.Freq, b.FreqSpin, InfoOf(Param::BandFreq));
+    b.FreqSpin->SetPos(InfoOf(Param::BandFreq).Min);
     auto* hz = new QLabel(QStringLiteral("Hz"), this);
     hz->setGeometry(du.Rect(x + 51, 35, 14, 9));
 
@@ -95,8 +94,7 @@ void CEQDlg::BuildBand(int k) {
     b.Bandwidth->setGeometry(du.Rect(x + 6, 49, 42, 12));
     b.BandwidthSpin = new CNumSpin(this);
     b.BandwidthSpin->SetBuddy(b.Bandwidth);
-    b.BandwidthSpin->SetRange(0, BandwidthMaxCode);
-    b.Bandwidth->SetMode(ModeBandwidth);
+    SetUpBox(b.Bandwidth, b.BandwidthSpin, InfoOf(Param::BandBandwidth));
     b.BandwidthLabel = new QLabel(QStringLiteral("BW"), this);
     b.BandwidthLabel->setObjectName(QStringLiteral("bwLabel%1").arg(k));
     b.BandwidthLabel->setGeometry(du.Rect(x + 51, 51, 16, 9));
@@ -111,10 +109,7 @@ void CEQDlg::BuildBand(int k) {
     b.Gain->setGeometry(du.Rect(x + 6, 65, 42, 12));
     b.GainSpin = new CNumSpin(this);
     b.GainSpin->SetBuddy(b.Gain);
-    b.GainSpin->SetRange(EqGainScale.Min, EqGainScale.Max);
-    b.Gain->SetMode(ModeLinear);
-    b.Gain->SetStep(EqGainScale.Step);
-    b.Gain->SetOffset(EqGainScale.Offset);
+    SetUpBox(b.Gain, b.GainSpin, InfoOf(Param::BandGain));
     auto* db = new QLabel(QStringLiteral("dB"), this);
     db->setGeometry(du.Rect(x + 51, 67, 14, 9));
 

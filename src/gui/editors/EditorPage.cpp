@@ -31,6 +31,19 @@ void CEditorPage::SetContext(const EditRequest& request, ChannelEditor& editor, 
     }
 }
 
+void CEditorPage::SetUpBox(CNumEdit* box, CNumSpin* spin, const ParamInfo& info,
+                           std::optional<DisplayMode> mode) {
+    if (spin)
+        spin->SetRange(info.Min, info.Max); // the buddy's too
+    else
+        box->SetRange(info.Min, info.Max);
+    if (info.Scale) {
+        box->SetStep(info.Scale->Step);
+        box->SetOffset(info.Scale->Offset);
+    }
+    box->SetMode(mode.value_or(static_cast<DisplayMode>(info.Mode)));
+}
+
 void CEditorPage::BeginHold() {
     if (Edits && !Holding) {
         Holding = true;

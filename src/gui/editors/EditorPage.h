@@ -2,9 +2,13 @@
 
 #include <QWidget>
 
+#include <optional>
+
 #include "ChannelEditor.h"
 
 class CFStatic;
+class CNumEdit;
+class CNumSpin;
 class QKeyEvent;
 
 // Which channel and page the editor windows show.
@@ -39,6 +43,12 @@ protected:
     }
     CFStatic* Graph() { return GraphCtl; }
     bool HasContext() const { return Request && Edits; }
+    // A box (with its spin, if it has one) for a parameter: range, scale and
+    // display mode from the parameter table, the one place they are written.
+    // `mode` stands in for the table's where the page shows the code its own
+    // way (a low-pass frequency, a release time).
+    static void SetUpBox(CNumEdit* box, CNumSpin* spin, const ParamInfo& info,
+                         std::optional<DisplayMode> mode = std::nullopt);
 
     // Enter and Esc move the focus to the page, so the box being edited
     // commits; no key closes the window or presses a button.

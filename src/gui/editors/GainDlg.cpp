@@ -14,28 +14,30 @@
 #include "NumEdit.h"
 
 namespace {
-constexpr int MaxGain = GainScale.Max;
+const ParamInfo& GainInfo() {
+    return InfoOf(Param::Gain);
 }
+// The bar's position counts down from the top: position p is gain code MaxGain() - p.
+int MaxGain() {
+    return GainInfo().Max;
+}
+} // namespace
 
 CGainDlg::CGainDlg(QWidget* parent)
     : CEditorPage(parent), Bar(new QScrollBar(Qt::Vertical, this)), Box(new CNumEdit(this)),
       MixerLabel(new QLabel(QStringLiteral("Mixer"), this)), MixerList(new QComboBox(this)) {
     setFont(FormFont());
     const DialogUnits du(font());
-    // The bar's position counts down from the top: position p is gain code 520 - p.
     Bar->setObjectName(QStringLiteral("gainScroll"));
     Bar->setGeometry(du.Rect(8, 10, 10, 84));
-    Bar->setRange(0, MaxGain);
+    Bar->setRange(0, MaxGain() - GainInfo().Min);
     Bar->setSingleStep(1);
     Bar->setPageStep(10);
     connect(Bar, &QAbstractSlider::actionTriggered, this, &CGainDlg::ScrollAction);
 
     Box->setObjectName(QStringLiteral("gainBox"));
     Box->setGeometry(du.Rect(28, 77, 38, 12));
-    Box->SetRange(GainScale.Min, GainScale.Max);
-    Box->SetOffset(GainScale.Offset);
-    Box->SetStep(GainScale.Step);
-    Box->SetMode(ModeLinear);
+    SetUpBox(Box, nullptr, GainInfo());
     connect(Box, &CNumEdit::Committed, this, &CGainDlg::BoxCommitted);
     (new QLabel(QStringLiteral("dB"), this))->setGeometry(du.Rect(70, 79, 14, 8));
 
@@ -69,7 +71,7 @@ void CGainDlg::Refresh() {
     // Clicks waiting for the pause were made on what was shown before.
     Waiting = 0;
     const int code = Code(Param::Gain);
-    Bar->setValue(MaxGain - code);
+    Bar->setValue(MaxGain() - code);
     Box->SetValue(code);
     if (!IsInput())
         MixerList->setCurrentIndex(Code(Param::Source));
@@ -79,14 +81,14 @@ void CGainDlg::Refresh() {
 
 void CGainDlg::BoxCommitted() {
     const int code = Box->GetValue();
-    Bar->setValue(MaxGain - code);
+    Bar->setValue(MaxGain() - code);
     Take(code);
 }
 
 void CGainDlg::ScrollAction(int action) {
     // The bar has already moved itself; undo that, then move it as the
     // action means.
-    const int now = MaxGain - Box->GetValue();
+    const int now = MaxGain() - Box->GetValue();
     const int wanted = Bar->sliderPosition();
     Bar->setSliderPosition(now);
     // The first action after a press is the click's; later ones are repeats.
@@ -107,7 +109,7 @@ void CGainDlg::ScrollAction(int action) {
     case QAbstractSlider::SliderMove:
         // A jump straight from the top to the very bottom is taken for a
         // stray report and dropped.
-        if (wanted == MaxGain && Box->GetValue() == MaxGain)
+        if (wanted == Bar->maximum() && Box->GetValue() == MaxGain())
             return;
         next = wanted;
         break;
@@ -116,18 +118,18 @@ void CGainDlg::ScrollAction(int action) {
         return;
     }
     Bar->setSliderPosition(next);
-    Box->SetValue(MaxGain - next);
-    Take(MaxGain - next);
+    Box->SetValue(MaxGain() - next);
+    Take(MaxGain() - next);
 }
 
 bool CGainDlg::ArrowStep(int delta) {
-    const int next = MaxGain - Box->GetValue() + delta;
-    if (next < 0 || next > MaxGain)
+    const int next = MaxGain() - Box->GetValue() + delta;
+    if (next < 0 || next > Bar->maximum())
         return false;
     StepPause.start();
     Bar->setSliderPosition(next);
-    Box->SetValue(MaxGain - next);
-    Take(MaxGain - next);
+    Box->SetValue(MaxGain() - next);
+    Take(MaxGain() - next);
     return true;
 }
 
