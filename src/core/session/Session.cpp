@@ -142,9 +142,9 @@ void Session::ReadProgram(int program) {
         return;
     Cmd->Decoder().ForgetReceived();
     CSendDataQueue& queue = Cmd->Queue();
-    queue.Append(CSendData(BuildNameRequest(program)));
+    queue.Append(CSendData(BuildNameRequest(program))).ReadBack = true;
     for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
-        queue.Append(CSendData(BuildChannelRequest(program, c, TypeUpload), TypeUpload));
+        queue.Append(CSendData(BuildChannelRequest(program, c, TypeUpload), TypeUpload)).ReadBack = true;
     SingleRead = program;
 }
 
@@ -280,7 +280,13 @@ void Session::ProgramArrived(int program) {
     image.SetProgramName(Names[static_cast<std::size_t>(program)]);
     image.CopyChannelsFrom(Cmd->Decoder().ReceiveImage());
     Host.ProgramUploaded(program);
-    if (single || program != ProgramLast)
+    if (single) {
+        // The store before it ended in a close, which waited for this.
+        if (std::exchange(CloseAfterReadBack, false))
+            CloseAfterTransfer();
+        return;
+    }
+    if (program != ProgramLast)
         return;
     const bool saved = Host.SaveProgramSet();
     if (!LinkOpen)
@@ -308,8 +314,13 @@ void Session::StatusRead() {
     Host.ProgramChangedAtDevice(deviceProgram);
 }
 
-// After the last frame of a transfer: a close that was waiting for it.
+// After the last frame of a transfer: a close that was waiting for it. A
+// store's read-back queued after it is read first, then the link closes.
 void Session::CloseAfterTransfer() {
+    if (LinkOpen && (St.ProgramChangeClose || St.CloseAfterStore) && SingleRead >= 0) {
+        CloseAfterReadBack = true;
+        return;
+    }
     if (St.ProgramChangeClose && LinkOpen) {
         CloseLink();
         Host.SetLamp(LampColour::Red, false);
@@ -357,6 +368,10 @@ void Session::CloseLink() {
         return;
     LinkOpen = false;
     SingleRead = -1;
+    CloseAfterReadBack = false;
+    // A read-back left queued would be answered on the next link, as if a
+    // read-all's program had come (a USB close keeps the rest of its queue).
+    Cmd->Queue().RemoveIf([](const CSendData& f) { return f.ReadBack; });
     ReconnectPending = false;
     St.UsbBusy = false;
     UsbBusyTicks = 0;

@@ -185,6 +185,7 @@ private:
     bool LinkOpen = false;
     bool ReconnectPending = false;
     int ProgressUpper = 0;
-    int SingleRead = -1; // the program ReadProgram is reading, or -1
+    int SingleRead = -1;             // the program ReadProgram is reading, or -1
+    bool CloseAfterReadBack = false; // a close waits for that read
     int UsbBusyTicks = 0;
 };
