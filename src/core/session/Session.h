@@ -99,6 +99,9 @@ public:
     void KeepLinkAfterStore() { St.CloseAfterStore = false; }
     // The device switched programs and the link is to close (polls stopped).
     bool ProgramChangePending() const { return LinkOpen && St.ProgramChangeClose; }
+    // A transfer is queued whose end closes a link waiting to close: a
+    // store's last frame not yet sent, a read-all's or a read-back's requests.
+    bool ClosingTransferQueued() const;
     // A closed link may still be letting its last bytes out; a host that
     // opens another link to the same port lets it go first.
     void DropClosedLink() { ClosedLink.reset(); }
@@ -165,7 +168,6 @@ private:
     void StatusRead();
     void CloseLink();
     void CloseAfterTransfer();
-    bool ClosingTransferQueued() const;
     void Notice(NoticeKind kind);
     void Message(const ShownMessage& message);
     void Flush();
