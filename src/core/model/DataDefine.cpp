@@ -411,3 +411,7 @@ const char* XoverTypeText(int type) {
 const char* BypassText(int bypass) {
     return Pick(std::array<const char*, 2>{"On", "Bypass"}, bypass);
 }
+
+const char* BypassEditText(int bypass) {
+    return Pick(std::array<const char*, 2>{"On", "ByPass"}, bypass);
+}

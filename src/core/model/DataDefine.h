@@ -116,7 +116,8 @@ const char* BandTypeText(int type);     // "PEQ" / "Lo" / "Hi"
 const char* ShelfSlopeText(int slope);  // "6" / "12"
 const char* XoverSlopeText(int slope);  // "12dB" / "18dB" / "24dB" / "48dB"
 const char* XoverTypeText(int type);    // "L_R" / "Bessel" / "BTWorth"
-const char* BypassText(int bypass);     // "Bypass" / "On"
+const char* BypassText(int bypass);     // "Bypass" / "On": the EQ page's box when it is refreshed
+const char* BypassEditText(int bypass); // "ByPass" / "On": after a change on the page or the graph
 
 // Truncation toward zero that cannot overflow the int conversion.
 inline int TruncToInt(double v) {

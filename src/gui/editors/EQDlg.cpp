@@ -149,7 +149,7 @@ void CEQDlg::Refresh() {
         ShowType(k, Code(Param::BandType, k));
         ShowFreq(k);
         b.GainSpin->SetPos(Code(Param::BandGain, k));
-        ShowBypass(k);
+        ShowBypass(k, false);
     }
     Filling = false;
 }
@@ -161,7 +161,7 @@ void CEQDlg::ReloadBand(int k) {
     ShowFreq(k);
     b.BandwidthSpin->SetPos(Code(Param::BandBandwidth, k));
     b.GainSpin->SetPos(Code(Param::BandGain, k));
-    ShowBypass(k);
+    ShowBypass(k, true);
 }
 
 // A peaking band shows its bandwidth in octaves; a shelf its slope. The
@@ -186,12 +186,13 @@ void CEQDlg::ShowFreq(int k) {
     b.FreqSpin->SetPos(freq);
 }
 
-// The box stays ticked; its caption carries the state. A bypassed band shows
-// 0.0 in place of its gain.
-void CEQDlg::ShowBypass(int k) {
+// The box stays ticked; its caption carries the state, in the program's two
+// spellings. A bypassed band shows 0.0 in place of its gain.
+void CEQDlg::ShowBypass(int k, bool edited) {
     Band& b = Bands[static_cast<std::size_t>(k)];
     b.On->setChecked(true);
-    b.On->setText(QString::fromLatin1(BypassText(Code(Param::BandBypass, k))));
+    const int bypass = Code(Param::BandBypass, k);
+    b.On->setText(QString::fromLatin1(edited ? BypassEditText(bypass) : BypassText(bypass)));
     if (Code(Param::BandBypass, k))
         b.Gain->setText(QStringLiteral("0.0"));
     else
@@ -220,7 +221,7 @@ void CEQDlg::GainChanged(int k) {
     Band& b = Bands[static_cast<std::size_t>(k)];
     Apply(Param::BandGain, b.GainSpin->GetPos(), k);
     b.GainSpin->SetPos(Code(Param::BandGain, k));
-    ShowBypass(k);
+    ShowBypass(k, true);
 }
 
 void CEQDlg::TypeChanged(int k) {
@@ -246,7 +247,9 @@ void CEQDlg::SlopeChanged(int k) {
 void CEQDlg::BypassClicked(int k) {
     if (!HasContext())
         return;
-    // The edit layer keeps a band at 0.0 dB bypassed.
-    Apply(Param::BandBypass, Code(Param::BandBypass, k) ? 0 : 1, k);
-    ShowBypass(k);
+    // The edit layer keeps a band at 0.0 dB bypassed; then the box only
+    // stays ticked.
+    Bands[static_cast<std::size_t>(k)].On->setChecked(true);
+    if (Apply(Param::BandBypass, Code(Param::BandBypass, k) ? 0 : 1, k).Applied())
+        ShowBypass(k, true);
 }

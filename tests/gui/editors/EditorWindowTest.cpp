@@ -180,22 +180,43 @@ TEST_F(EditorWindowTest, EqPageTypesShelvesAndBypass) {
     // 0.0 dB bypasses, and the box cannot take it out of bypass.
     const CEQDlg::Band& g = eq->Controls(2);
     Type(g.Gain, "0");
-    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass"));
+    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass")) << "the gain it had: nothing changes";
     g.On->click();
     EXPECT_EQ(OutFilter(0, 2).Bypass(), 1);
     EXPECT_TRUE(g.On->isChecked());
+    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass"));
     // -3 dB: On; the box bypasses it with the gain kept, and back.
     Type(g.Gain, "-3");
     EXPECT_EQ(g.On->text(), QStringLiteral("On"));
     EXPECT_EQ(OutFilter(0, 2).GainCode(), 270);
     g.On->click();
-    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass"));
+    EXPECT_EQ(g.On->text(), QStringLiteral("ByPass"));
     EXPECT_EQ(g.Gain->text(), QStringLiteral("0.0"));
     EXPECT_EQ(OutFilter(0, 2).GainCode(), 270);
     EXPECT_EQ(OutFilter(0, 2).Bypass(), 1);
     g.On->click();
     EXPECT_EQ(g.Gain->text(), QStringLiteral("-3.0"));
     EXPECT_EQ(OutFilter(0, 2).Bypass(), 0);
+}
+
+// The program's own captions: "Bypass" when the page is refreshed, "ByPass"
+// after a gain change, a click of the box and a drag on the graph.
+TEST_F(EditorWindowTest, TheBypassCaptionsAreTheProgramsOwn) {
+    Strip("eq_", "Out1");
+    const CEQDlg::Band& b = OutEq()->Controls(1);
+    EXPECT_EQ(b.On->text(), QStringLiteral("Bypass")) << "a fresh band, refreshed";
+    Type(b.Gain, "-3");
+    ASSERT_EQ(b.On->text(), QStringLiteral("On"));
+    Type(b.Gain, "0");
+    EXPECT_EQ(b.On->text(), QStringLiteral("ByPass")) << "gain change";
+    View.OutputEditor()->Refresh();
+    EXPECT_EQ(b.On->text(), QStringLiteral("Bypass")) << "refresh";
+    Type(b.Gain, "-3");
+    b.On->click();
+    EXPECT_EQ(b.On->text(), QStringLiteral("ByPass")) << "toggle";
+    View.OutputEditor()->Refresh();
+    View.OutputEditor()->GraphFilterChanged(1);
+    EXPECT_EQ(b.On->text(), QStringLiteral("ByPass")) << "reload after a drag";
 }
 
 TEST_F(EditorWindowTest, LinkedOutputsFollowEveryBandEdit) {
