@@ -196,6 +196,20 @@ void CFStatic::StartDrag() {
     }
 }
 
+void CFStatic::EndDrag() {
+    Drag.Drop();
+    if (std::exchange(DragGroup, false) && Editor)
+        Editor->EndGroup();
+    Redraw();
+    UpdateCursor();
+}
+
+bool CFStatic::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked && DragGroup)
+        EndDrag();
+    return QWidget::event(event);
+}
+
 void CFStatic::UpdateCursor() {
     setCursor(Drag.Hovering() ? Qt::SizeAllCursor : Qt::ArrowCursor);
 }
@@ -209,6 +223,8 @@ void CFStatic::Route(const std::function<void()>& handle) {
 }
 
 void CFStatic::mouseMoveEvent(QMouseEvent* event) {
+    if (DragGroup && !event->buttons().testFlag(Qt::LeftButton))
+        EndDrag(); // its release went elsewhere
     Route([&] {
         if (IsEqView() || IsXoverView())
             Move(ToGPoint(event));

@@ -485,4 +485,34 @@ TEST_F(EditorWindowTest, AGraphDragReachesThePartnerThePageAndTheHistoryAsOneSte
     EXPECT_EQ(OutEq()->Controls(0).Freq->text(), QStringLiteral("20"));
 }
 
+// A box that blocks the window in the middle of a drag (the device switched
+// programs and the save question opened) eats the release: the drag ends
+// there, as one step, and undo is not refused afterwards.
+TEST_F(EditorWindowTest, ABoxThatBlocksTheWindowEndsADrag) {
+    Strip("eq_", "Out1");
+    CFStatic& graph = View.Graph();
+    const GPoint c = OutFilter(0, 0).MainHandle().Centre();
+    const QPoint from(c.X, c.Y);
+    // Onto the handle from elsewhere (the cursor may already be where an
+    // earlier test left it, and a move to the same place is no move).
+    WindowMove(&graph, from + QPoint(100, 40));
+    WindowMove(&graph, from);
+    WindowPress(&graph, from);
+    WindowMove(&graph, from + QPoint(30, -20));
+    ASSERT_NE(OutFilter(0, 0).Freq(), 20);
+    ASSERT_TRUE(View.Editor().Steps().InGroup());
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("QB760"), QStringLiteral("?"),
+                                QMessageBox::Ok, &View);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    EXPECT_FALSE(View.Editor().Steps().InGroup());
+    WindowMove(&graph, from + QPoint(60, -40)); // blocked: nothing moves
+    WindowRelease(&graph, from + QPoint(60, -40));
+    box->close();
+    const int dragged = OutFilter(0, 0).Freq();
+    WindowMove(&graph, from + QPoint(90, 0)); // the button is up: no drag
+    EXPECT_EQ(OutFilter(0, 0).Freq(), dragged);
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 0).Freq(), 20);
+}
 } // namespace
