@@ -202,6 +202,19 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
             },
             {});
     }
+    if (command == "copy") {
+        int from = 0;
+        int to = 0;
+        if (!ParseCopyArgs(args.Positional, from, to, error))
+            return Usage(io, error);
+        DeviceRun run(target, options.Trace, io);
+        return run.Run(
+            [&] {
+                CopyOnDevice(run.Sess(), from, to);
+                return int{ExitOk};
+            },
+            {});
+    }
     if (command == "monitor") {
         if (!wantPositional(0, "[--seconds S]"))
             return Usage(io, error);
@@ -225,7 +238,7 @@ int RunWith(const CtlOptions& options, const DeviceArgs& args, CtlIo& io) {
 
 bool IsDeviceCommand(const std::string& command) {
     return command == "ports" || command == "info" || command == "read-all" || command == "store" ||
-           command == "send-set" || command == "set" || command == "monitor";
+           command == "send-set" || command == "set" || command == "copy" || command == "monitor";
 }
 
 int RunDeviceCommand(const CtlOptions& options, CtlIo& io) {
