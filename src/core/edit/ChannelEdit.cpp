@@ -255,3 +255,7 @@ void Replay(CAudio_Data& image, const EditStep& step, bool undo) {
             std::for_each(step.Changes.begin(), step.Changes.end(), apply);
     }
 }
+
+std::vector<ParamKey> ChannelKeys(int wire) {
+    return KeysOf(wire);
+}

@@ -83,3 +83,8 @@ int SourceAfterClick(int oldSource, bool aClicked);
 // Applies a step's changes again (redo) or takes them back (undo), through the
 // setters, so the device is sent what changed.
 void Replay(CAudio_Data& image, const EditStep& step, bool undo);
+
+// Every parameter of channel `wire` but its name, in the order in which
+// setting them replays correctly (a band's type before its frequency, its
+// gain before its bypass).
+std::vector<ParamKey> ChannelKeys(int wire);
