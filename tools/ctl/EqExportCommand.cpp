@@ -12,53 +12,13 @@
 #include "EqArgs.h"
 #include "EqExport.h"
 #include "ProgramFiles.h"
+#include "ProgramSource.h"
 
 namespace {
 
 int Usage(CtlIo& io, const std::string& error) {
     io.Err += "qb760ctl: " + error + "\n";
     return ExitUsage;
-}
-
-// "FILE.dia:N" names program N of a program-set file; a path that exists as
-// given is taken whole, colon and all.
-void SplitSource(const std::string& source, std::string& path, int& program) {
-    path = source;
-    program = 0;
-    const std::size_t colon = source.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 2 != source.size())
-        return;
-    const char n = source[colon + 1];
-    std::vector<std::uint8_t> unused;
-    if (n < '1' || n > '0' + ProgramCount || ReadWholeFile(source, unused).Ok)
-        return;
-    path = source.substr(0, colon);
-    program = n - '0';
-}
-
-int FromFile(const std::string& source, CAudio_Data& image, CtlIo& io) {
-    std::string path;
-    int program = 0;
-    SplitSource(source, path, program);
-    std::vector<std::uint8_t> bytes;
-    const FileResult read = ReadWholeFile(path, bytes);
-    if (!read.Ok) {
-        io.Err += "qb760ctl: " + read.Error + "\n";
-        return ExitFile;
-    }
-    ProgramSetStored set{};
-    bool isSet = false;
-    const FileResult decoded = DecodeEitherFile(bytes, set, isSet);
-    if (!decoded.Ok) {
-        io.Err += "qb760ctl: " + path + ": " + decoded.Error + "\n";
-        return ExitFile;
-    }
-    if (isSet && program == 0)
-        return Usage(io, path + " holds six programs: name one as " + path + ":N (1..6)");
-    if (!isSet && program != 0)
-        return Usage(io, path + " holds one program; :N names a program of a program-set file");
-    image.AssignStored(set[static_cast<std::size_t>(isSet ? program - 1 : 0)]);
-    return ExitOk;
 }
 
 int FromDevice(const CtlOptions& options, const DeviceArgs& args, int channel, const EqExportOptions& format,
@@ -122,7 +82,7 @@ int RunEqExportCommand(const CtlOptions& options, CtlIo& io) {
             return status;
     } else {
         CAudio_Data image;
-        const int status = FromFile(source, image, io);
+        const int status = ReadProgramSource(source, image, io);
         if (status != ExitOk)
             return status;
         text = ExportEqList(image, channel, format);

@@ -300,3 +300,7 @@ void Replay(CAudio_Data& image, AppState& links, const EditStep& step, bool undo
     for (const LinkChange& c : step.Links)
         LinkFlag(links, c.Pair) = undo ? c.Old : c.New;
 }
+
+std::vector<ParamKey> ChannelKeys(int wire) {
+    return KeysOf(wire);
+}

@@ -108,3 +108,8 @@ int SourceAfterClick(int oldSource, bool aClicked);
 void Replay(CAudio_Data& image, AppState& links, const EditStep& step, bool undo);
 // The same for the channels alone (a step that switched no link).
 void Replay(CAudio_Data& image, const EditStep& step, bool undo);
+
+// Every parameter of channel `wire` but its name, in the order in which
+// setting them replays correctly (a band's type before its frequency, its
+// gain before its bypass).
+std::vector<ParamKey> ChannelKeys(int wire);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "ChannelEdit.h"
 #include "EditHistory.h"
@@ -56,6 +57,9 @@ public:
     // The image was replaced as a whole: a new history starts.
     void ResetHistory() { History.Clear(); }
     const EditHistory& Steps() const { return History; }
+    // A/B compare keeps an undo history for each side: the side that goes
+    // live brings its own.
+    void SwapHistory(EditHistory& other) { std::swap(History, other); }
 
 private:
     EditResult Told(EditResult r, const void* by = nullptr) {

@@ -326,3 +326,40 @@ std::string ParamText(const CAudio_Data& image, const ParamKey& key) {
         return image.Channel(key.Channel).Name();
     return CodeText(key.Id, GetCode(image, key));
 }
+
+std::string_view UnitOf(Param id) {
+    switch (id) {
+    case Param::Gain:
+    case Param::BandGain:
+    case Param::BandSlope:
+        return "dB";
+    case Param::GateThreshold:
+    case Param::LimThreshold:
+        return "dBu";
+    case Param::Delay:
+    case Param::GateAttack:
+    case Param::LimAttack:
+        return "ms";
+    case Param::BandFreq:
+    case Param::XoverFreq:
+        return "Hz";
+    case Param::BandBandwidth:
+        return "oct";
+    default:
+        return {};
+    }
+}
+
+std::string ShownText(Param id, int code) {
+    std::string text = CodeText(id, code);
+    const ParamInfo& info = InfoOf(id);
+    // As the text reads: a level shown as 0.0 gets no sign.
+    const bool positive =
+        !text.empty() && text[0] != '-' && text.find_first_of("123456789") != std::string::npos;
+    if (info.Text == T::Linear && info.Scale->Offset > 0 && positive)
+        text.insert(0, "+");
+    const std::string_view unit = UnitOf(id);
+    if (!unit.empty())
+        text += " " + std::string(unit);
+    return text;
+}

@@ -119,3 +119,11 @@ std::string SetWord(const ParamKey& key);
 std::string CodeText(Param id, int code);
 // A parameter's value in the image the same way; a name as it stands.
 std::string ParamText(const CAudio_Data& image, const ParamKey& key);
+
+// The unit its entry box shows beside a parameter's value ("dB", "ms", "Hz",
+// "oct"), or an empty text for the choices that are words of their own.
+std::string_view UnitOf(Param id);
+// A code as its entry box shows it, for reading rather than typing back:
+// CodeText with the unit, and a plus on the levels that can be negative
+// ("+6.0 dB", "0.00 ms", "1000 Hz", "on"). Not for names.
+std::string ShownText(Param id, int code);

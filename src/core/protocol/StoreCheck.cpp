@@ -111,3 +111,7 @@ std::vector<StoreDifference> CompareStoredProgram(const StoredProgramBytes& sent
 std::string DifferenceLine(const StoreDifference& d) {
     return d.Channel + " " + d.Field + ": sent " + d.Sent + ", read " + d.Read;
 }
+
+std::string QuotedName(std::string_view bytes) {
+    return NameText(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Audio_Data.h"
@@ -41,3 +42,7 @@ std::vector<StoreDifference> CompareStoredProgram(const StoredProgramBytes& sent
 
 // One difference as a line: "Out1 gain: sent 385, read 384".
 std::string DifferenceLine(const StoreDifference& d);
+
+// A name in double quotes as the lines above show it: bytes outside printable
+// ASCII, the quote and the backslash as \xHH.
+std::string QuotedName(std::string_view bytes);

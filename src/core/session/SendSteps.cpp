@@ -16,6 +16,7 @@ void Session::OnTimer() {
         UsbTick();
     else
         SerialNetworkTick();
+    NoteStoresAcknowledged(); // USB takes an answered frame off at its tick
     Flush();
 }
 

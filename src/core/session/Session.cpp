@@ -41,10 +41,12 @@ bool Session::Open(std::unique_ptr<Link> link) {
     ReconnectPending = false;
     // Only USB drops frames left from an earlier connection; the others
     // cleared theirs when they closed.
-    if (kind == LinkKind::Usb)
+    if (kind == LinkKind::Usb) {
         Cmd->ClearQueue();
-    else
+        ForgetPendingStores(true);
+    } else {
         RestartQueuedFrames();
+    }
     if (kind == LinkKind::Network)
         St.NetTimeouts = St.NetReconnects = 0;
     St.ProgramChangeClose = false;
@@ -53,6 +55,14 @@ bool Session::Open(std::unique_ptr<Link> link) {
     St.CloseAfterStore = false;
     St.UpNoticeArmed = St.DownNoticeArmed = true;
     LinkOpen = true;
+    // Another device, or the same one changed meanwhile: nothing is known of
+    // its programs until they are read or stored.
+    for (int p = 0; p < ProgramCount; ++p) {
+        if (Held.Image(p)) {
+            Held.Forget(p);
+            Host.StoredProgramKnown(p);
+        }
+    }
     Device.ClearAllMarks();
     Host.SetConnectCaption(SessionText::Connected);
     Host.SetLinkCaption(SessionText::Linked);
@@ -177,6 +187,10 @@ void Session::SendLinkedPair(int pair) {
 }
 
 void Session::StoreProgramToDevice(int program) {
+    StoreProgramToDevice(program, Device);
+}
+
+void Session::StoreProgramToDevice(int program, const CAudio_Data& image) {
     if (!LinkOpen || !ValidProgram(program))
         return;
     if (St.NoticeOpen) {
@@ -186,14 +200,15 @@ void Session::StoreProgramToDevice(int program) {
     if (program == St.CurrentProgram)
         Host.ShowProgramLabel(program);
     CSendDataQueue& queue = Cmd->Queue();
-    queue.Append(CSendData(BuildProgramNameFrame(Device, program)));
+    queue.Append(CSendData(BuildProgramNameFrame(image, program)));
     for (int o = 0; o < CAudio_Data::OutputCount(); ++o)
-        queue.Append(CSendData(BuildOutputStoreFrame(Device, program, o))).Progress = true;
+        queue.Append(CSendData(BuildOutputStoreFrame(image, program, o))).Progress = true;
     for (int i = 0; i < CAudio_Data::InputCount(); ++i) {
-        CSendData& f = queue.Append(CSendData(BuildInputStoreFrame(Device, program, i)));
+        CSendData& f = queue.Append(CSendData(BuildInputStoreFrame(image, program, i)));
         f.Progress = true;
         f.DownloadDone = i == CAudio_Data::InputCount() - 1;
     }
+    QueueStoreRecord(program, image);
 }
 
 void Session::SendProgramSet() {
@@ -216,6 +231,7 @@ void Session::SendProgramSet() {
             f.ProgressNumber = n++;
             f.DownloadDone = q == ProgramLast && i == CAudio_Data::InputCount() - 1;
         }
+        QueueStoreRecord(q, image);
     }
     St.ProgressActive = true;
     ProgressUpper = n - 1;
@@ -236,6 +252,7 @@ void Session::ReceiveBytes(std::span<const std::uint8_t> bytes) {
             St.UsbBusy = false;
     }
     HandlePosted();
+    NoteStoresAcknowledged();
     Flush();
 }
 
@@ -268,6 +285,7 @@ void Session::NamesRead() {
 
 void Session::ProgramRead() {
     Device.CopyChannelsFrom(Cmd->Decoder().ReceiveImage());
+    Known(St.CurrentProgram, Device);
     Host.ProgramRecalled(St.CurrentProgram);
 }
 
@@ -283,6 +301,7 @@ void Session::ProgramArrived(int program) {
     }
     image.SetProgramName(Names[static_cast<std::size_t>(program)]);
     image.CopyChannelsFrom(Cmd->Decoder().ReceiveImage());
+    Known(program, image);
     Host.ProgramUploaded(program);
     if (single) {
         // The store before it ended in a close, which waited for this.
@@ -412,6 +431,7 @@ void Session::CloseLink() {
     ReconnectPending = false;
     St.UsbBusy = false;
     UsbBusyTicks = 0;
+    ForgetPendingStores(!St.LinkIsUsb); // USB keeps its queue for the next link
     if (OpenLink) {
         OpenLink->Close();
         ClosedLink = std::move(OpenLink);
@@ -506,4 +526,43 @@ void Session::Flush() {
             Host.ShowMessage(d.Id, d.Text);
         }
     }
+}
+
+// A store is known to be held once the device has acknowledged its last
+// whole-channel frame, and with it every frame before.
+void Session::QueueStoreRecord(int program, const CAudio_Data& image) {
+    const CSendDataQueue& queue = Cmd->Queue();
+    long long waiting = 0;
+    for (int i = 0; i < queue.Count(); ++i) {
+        const FrameBytes& bytes = queue.At(i).Bytes;
+        waiting += bytes.size() > SyncLength && bytes[SyncLength] == TypeStore;
+    }
+    PendingStores.push_back({program, image.Stored(), Cmd->AnsweredFrames(TypeStore) + waiting});
+}
+
+void Session::NoteStoresAcknowledged() {
+    const long long answered = Cmd->AnsweredFrames(TypeStore);
+    while (!PendingStores.empty() && answered >= PendingStores.front().LastFrame) {
+        const PendingStore done = std::move(PendingStores.front());
+        PendingStores.erase(PendingStores.begin());
+        Held.Remember(done.Program, done.Image);
+        Host.StoredProgramKnown(done.Program);
+    }
+}
+
+// A link closed with stores under way: what those programs hold now is not
+// known (some of their frames may have arrived). Dropped with the queue; a
+// queue kept for the next link (USB) may still complete them.
+void Session::ForgetPendingStores(bool drop) {
+    for (const PendingStore& p : PendingStores) {
+        Held.Forget(p.Program);
+        Host.StoredProgramKnown(p.Program);
+    }
+    if (drop)
+        PendingStores.clear();
+}
+
+void Session::Known(int program, const CAudio_Data& image) {
+    Held.Remember(program, image);
+    Host.StoredProgramKnown(program);
 }

@@ -15,6 +15,7 @@
 #include "Link.h"
 #include "ProgramFiles.h"
 #include "SessionText.h"
+#include "StoredPrograms.h"
 
 class CCommand;
 class SessionHost;
@@ -159,6 +160,18 @@ public:
     const CCommand& Command() const { return *Cmd; }
     AppState& State() { return St; }
 
+    // What the device holds in each program as far as this session knows:
+    // read from it (the recall of a connect or a switch, a read-all, a single
+    // read) or stored to it and acknowledged in full since the link opened.
+    const StoredPrograms& Stored() const { return Held; }
+    // The device image against the program in use as held; Unknown when
+    // nothing of it is known.
+    StoredState CurrentStoredState() const { return Held.Compare(St.CurrentProgram, Device); }
+    // Stores `image` rather than the device image (as StoreProgramToDevice):
+    // for a host that shows settings that are not to be stored, such as the
+    // bands all bypassed for listening.
+    void StoreProgramToDevice(int program, const CAudio_Data& image);
+
 private:
     // A notice or a message waits until the operation that caused it has
     // settled, so that a host may answer it with a modal dialog.
@@ -215,4 +228,18 @@ private:
     ConnectRead Read = ConnectRead::ProgramZero;
     bool AwaitingProgram = false; // ProgramInUse: the first status reply is still to come
     int UsbBusyTicks = 0;
+
+    // Stores waiting for the acknowledgement of their last whole-channel
+    // frame; the frames of one store are answered in the order queued.
+    struct PendingStore {
+        int Program = 0;
+        ImageStored Image;
+        long long LastFrame = 0; // whole-channel frames answered once it is
+    };
+    void QueueStoreRecord(int program, const CAudio_Data& image);
+    void NoteStoresAcknowledged();
+    void ForgetPendingStores(bool drop);
+    void Known(int program, const CAudio_Data& image);
+    StoredPrograms Held;
+    std::vector<PendingStore> PendingStores;
 };

@@ -29,6 +29,10 @@ public:
     virtual void ProgramRecalled(int program) = 0;
     // Program image `program` (0..5) of a read-all has arrived.
     virtual void ProgramUploaded(int /*program*/) {}
+    // What the device holds in program 0..5 became known, or unknown
+    // (Session::Stored): a read, or a store acknowledged in full, or one that
+    // a closing link broke off. A mark beside the program name is due again.
+    virtual void StoredProgramKnown(int /*program*/) {}
     // After the sixth program of a read-all: write the six program images to
     // a program-set file. Returns whether it was written.
     virtual bool SaveProgramSet() = 0;
