@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 #include "CtlCommon.h"
 #include "EqExport.h"
@@ -24,7 +25,8 @@ class EqImportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         Dir = std::filesystem::temp_directory_path() /
-              (std::string("qb760-eq-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("qb760-eq-") + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
         std::ofstream(Path("eq.txt")) << List;

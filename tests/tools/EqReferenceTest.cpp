@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "CtlCommon.h"
 #include "EqImport.h"
@@ -62,7 +63,8 @@ class EqReference : public ::testing::Test {
 protected:
     void SetUp() override {
         Dir = std::filesystem::temp_directory_path() /
-              (std::string("qb760-eqref-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("qb760-eqref-") + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
     }

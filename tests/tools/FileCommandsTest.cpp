@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "CtlCommon.h"
 #include "ProgramFiles.h"
@@ -16,7 +17,8 @@ class FileCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         Dir = std::filesystem::temp_directory_path() /
-              (std::string("qb760-ctl-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("qb760-ctl-") + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
     }

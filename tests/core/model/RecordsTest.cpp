@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 #include "Audio_Data.h"
 #include "ProgramFiles.h"
@@ -409,7 +410,7 @@ class FileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
         Dir = std::filesystem::temp_directory_path() /
-              ("qb760-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ("qb760-files-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
