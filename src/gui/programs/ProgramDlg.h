@@ -28,6 +28,9 @@ public:
     CProgramDlg(CAudio_Data& device, CCorvanView& view, QWidget* parent = nullptr);
 
     int SelectedRow() const { return Row; }
+    // "Recall program from Device" is offered only where a recall is an
+    // answer: not while the manager is shown to store before a close.
+    void OfferRecall(bool on);
     static const QString& EmptyNameText();
     // Where the Verify check box is remembered between runs.
     static const QString& VerifySetting();
@@ -40,6 +43,8 @@ private:
     // and a store goes to it.
     void ShowRow(int row);
     void DeviceAction();
+    void StoreNamed(const QString& name);
+    void RecallAction();
     void PcActionChosen();
     void Warn(const QString& text);
 
@@ -50,5 +55,6 @@ private:
     QLabel* Number = nullptr;
     CNameEdit* Name = nullptr;
     QCheckBox* Verify = nullptr;
+    QPushButton* Recall = nullptr;
     std::array<QRadioButton*, 4> PcButtons{};
 };
