@@ -113,7 +113,8 @@ protected:
         if (!dlg)
             return nullptr;
         auto* list = In<QTableWidget>(dlg, QStringLiteral("programList"));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, 1)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row, 1)).center());
         return dlg;
     }
 
@@ -140,7 +141,10 @@ struct AbCase {
 // switch is a step to undo.
 TEST_F(Listening, ASwitchSendsOnlyTheDifferencesAndTheFormShowsTheLiveSide) {
     const AbCase cases[] = {
-        {"OutputGain", [](ChannelEditor& e) { e.Apply({2, Param::Gain, 0}, 340); },
+        {"OutputGain",
+         [](ChannelEditor& e) {
+             e.Apply({2, Param::Gain, 0}, 340);
+         },
          [](const CAudio_Data& d) { return std::vector<FrameBytes>{BuildOutputBasicFrame(d, 0)}; }},
         {"BandAndName",
          [](ChannelEditor& e) {
@@ -172,7 +176,8 @@ TEST_F(Listening, ASwitchSendsOnlyTheDifferencesAndTheFormShowsTheLiveSide) {
         EXPECT_EQ(ab->text(), QStringLiteral("A/B: A"));
         EXPECT_EQ(Image().Stored(), a.Stored());
         EXPECT_EQ(Sent(), c.Frames(a));
-        EXPECT_EQ(Find<QLineEdit>(QStringLiteral("name_Out4"))->text(), QString::fromLatin1(a.Output(3).Name()));
+        EXPECT_EQ(Find<QLineEdit>(QStringLiteral("name_Out4"))->text(),
+                  QString::fromLatin1(a.Output(3).Name()));
         EXPECT_FALSE(View->Editor().Steps().CanUndo()) << "A has no step of B's, and a switch is none";
 
         // F9 in the window does what the button does.
@@ -182,7 +187,8 @@ TEST_F(Listening, ASwitchSendsOnlyTheDifferencesAndTheFormShowsTheLiveSide) {
         EXPECT_EQ(ab->text(), QStringLiteral("A/B: B"));
         EXPECT_EQ(Image().Stored(), b.Stored());
         EXPECT_EQ(Sent(), c.Frames(b));
-        EXPECT_EQ(Find<QLineEdit>(QStringLiteral("name_Out4"))->text(), QString::fromLatin1(b.Output(3).Name()));
+        EXPECT_EQ(Find<QLineEdit>(QStringLiteral("name_Out4"))->text(),
+                  QString::fromLatin1(b.Output(3).Name()));
         EXPECT_TRUE(View->Editor().Steps().CanUndo()) << "B's own edits";
 
         // Leaving keeps B, with its steps; undo takes B's edits back as edits.
@@ -351,7 +357,8 @@ TEST_F(Listening, RecallFromTheManagerSwitchesTheDeviceAndShowsItsProgram) {
     EXPECT_EQ(recall->text(), QStringLiteral("Recall program from Device"));
     Click(recall);
     EXPECT_EQ(View->ProgramManager(), nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QLineEdit>(QStringLiteral("name_Out3"))->text(), QStringLiteral("Sub"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Find<QLineEdit>(QStringLiteral("name_Out3"))->text(), QStringLiteral("Sub"),
+                              20000);
     CloseNoticeAndSettle();
 
     const CAudio_Data layout;

@@ -31,12 +31,14 @@ void CCorvanView::BuildListeningButtons() {
     const DialogUnits du(font());
     AbButton = Button(AbText, QStringLiteral("abButton"), du.Rect(372, 6, 34, 13));
     AbButton->setCheckable(true);
-    AbButton->setToolTip(QStringLiteral("Keep these settings as A and edit B; then switch between them (F9)"));
+    AbButton->setToolTip(
+        QStringLiteral("Keep these settings as A and edit B; then switch between them (F9)"));
     connect(AbButton, &QPushButton::clicked, this, &CCorvanView::PressAb);
     EndAbButton = Button(QStringLiteral("End A/B"), QStringLiteral("endAbButton"), du.Rect(408, 6, 36, 13));
     EndAbButton->setToolTip(QStringLiteral("End A/B compare and keep the side that is live (Shift+F9)"));
     connect(EndAbButton, &QPushButton::clicked, this, &CCorvanView::EndAb);
-    BypassButton = Button(QStringLiteral("EQ bypass"), QStringLiteral("eqBypassButton"), du.Rect(450, 6, 44, 13));
+    BypassButton =
+        Button(QStringLiteral("EQ bypass"), QStringLiteral("eqBypassButton"), du.Rect(450, 6, 44, 13));
     BypassButton->setCheckable(true);
     BypassButton->setToolTip(QStringLiteral("Bypass every band of every channel while it is down"));
     connect(BypassButton, &QPushButton::clicked, this, &CCorvanView::SetEqBypass);
@@ -44,8 +46,12 @@ void CCorvanView::BuildListeningButtons() {
     // A band edit while the bands are all bypassed would change what cannot
     // be heard: EQ bypass ends first.
     Edits.SetGuard([this](const ParamKey& key) {
+        if (!Modes.EqBypassed())
+            return;
         const EditResult r = Modes.BeforeBandEdit(Doc.Device(), key);
-        if (r.Step.Empty())
+        // Bands that were all bypassed already write nothing, but the
+        // button still comes up.
+        if (Modes.EqBypassed())
             return;
         ShowListening();
         Edited(r.Step);
@@ -100,9 +106,9 @@ void CCorvanView::ListeningWrote(const EditStep& step) {
 void CCorvanView::ShowListening() {
     const bool comparing = Modes.Comparing();
     AbButton->setChecked(comparing);
-    AbButton->setText(!comparing ? AbText
-                                 : AbText + (Modes.Live() == AbSide::A ? QStringLiteral(": A")
-                                                                        : QStringLiteral(": B")));
+    AbButton->setText(
+        !comparing ? AbText
+                   : AbText + (Modes.Live() == AbSide::A ? QStringLiteral(": A") : QStringLiteral(": B")));
     EndAbButton->setEnabled(comparing);
     BypassButton->setChecked(Modes.EqBypassed());
     ShowStoredMark();
