@@ -346,10 +346,12 @@ TEST_F(Listening, TheStoredMarkFollowsEditUndoStoreAndRecall) {
 
 // The program manager's recall: the six recall requests of the program
 // chosen, then the device plays it and the form shows it, with a new undo
-// history.
+// history and neither A/B nor EQ bypass on.
 TEST_F(Listening, RecallFromTheManagerSwitchesTheDeviceAndShowsItsProgram) {
     Connect();
+    Click(Btn("abButton"));
     View->Editor().Apply({3, Param::Gain, 0}, 340);
+    Click(Btn("eqBypassButton"));
     Sent();
     CProgramDlg* dlg = OpenManager(3);
     ASSERT_NE(dlg, nullptr);
@@ -375,6 +377,8 @@ TEST_F(Listening, RecallFromTheManagerSwitchesTheDeviceAndShowsItsProgram) {
     EXPECT_EQ(Image().Output(0).Gain(), 300);
     EXPECT_EQ(Image().Stored().Outputs, Device.Program(3).Stored().Outputs);
     EXPECT_FALSE(View->Editor().Steps().CanUndo()) << "a recalled image starts a new history";
+    EXPECT_EQ(Btn("abButton")->text(), QStringLiteral("A/B")) << "compare ends over a new image";
+    EXPECT_FALSE(Btn("eqBypassButton")->isChecked());
 }
 
 // The manager shown to store before a close offers no recall.
