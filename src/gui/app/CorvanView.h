@@ -92,7 +92,7 @@ public:
     CProgramDlg* ProgramManager() const { return Manager; }
     // A program's name (0..5) or the device's (7), here and in the session.
     void SetDeviceName(int index, const std::string& name);
-    // After a store of the device image as `program` is queued: reads the
+    // After a store of `stored` as `program` is queued: reads the
     // program back and shows what differs under the download notice (or in
     // a message when no notice is shown).
     void VerifyStore(int program, const CAudio_Data& stored);

@@ -14,7 +14,8 @@ class QRadioButton;
 class QTableWidget;
 
 // The program manager: names a device program and stores it on the device,
-// and exchanges programs with the PC as program and program-set files. Run
+// recalls one (the device plays it from then on), and exchanges programs
+// with the PC as program and program-set files. Run
 // modally over the main view; ends with OK after any action, with Cancel
 // when closed.
 class CProgramDlg : public QDialog {
