@@ -14,6 +14,7 @@
 #include "FrameBuilders.h"
 #include "GuiRig.h"
 #include "NameEdit.h"
+#include "NumEdit.h"
 #include "ProgramDlg.h"
 #include "SimDevice.h"
 #include "SuccesUpDownDlg.h"
@@ -158,6 +159,10 @@ TEST_F(Listening, ASwitchSendsOnlyTheDifferencesAndTheFormShowsTheLiveSide) {
     Connect();
     QPushButton* ab = Btn("abButton");
     QPushButton* end = Btn("endAbButton");
+    Click(Btn("gain_Out1"));
+    ASSERT_NE(View->OutputEditor(), nullptr);
+    CNumEdit* gainBox = View->OutputEditor()->findChild<CNumEdit*>(QStringLiteral("gainBox"));
+    ASSERT_NE(gainBox, nullptr);
     for (const AbCase& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(ab->text(), QStringLiteral("A/B"));
@@ -168,6 +173,7 @@ TEST_F(Listening, ASwitchSendsOnlyTheDifferencesAndTheFormShowsTheLiveSide) {
         EXPECT_TRUE(ab->isChecked());
         EXPECT_TRUE(end->isEnabled());
         const CAudio_Data a = Image();
+        const QString gainA = gainBox->text();
         c.EditB(View->Editor());
         const CAudio_Data b = Image();
         Sent();
@@ -179,6 +185,7 @@ TEST_F(Listening, ASwitchSendsOnlyTheDifferencesAndTheFormShowsTheLiveSide) {
         EXPECT_EQ(Find<QLineEdit>(QStringLiteral("name_Out4"))->text(),
                   QString::fromLatin1(a.Output(3).Name()));
         EXPECT_FALSE(View->Editor().Steps().CanUndo()) << "A has no step of B's, and a switch is none";
+        EXPECT_EQ(gainBox->text(), gainA) << "the open page shows the live side";
 
         // F9 in the window does what the button does.
         View->activateWindow();
@@ -190,6 +197,7 @@ TEST_F(Listening, ASwitchSendsOnlyTheDifferencesAndTheFormShowsTheLiveSide) {
         EXPECT_EQ(Find<QLineEdit>(QStringLiteral("name_Out4"))->text(),
                   QString::fromLatin1(b.Output(3).Name()));
         EXPECT_TRUE(View->Editor().Steps().CanUndo()) << "B's own edits";
+        EXPECT_EQ(gainBox->text() != gainA, a.Output(0).Gain() != b.Output(0).Gain());
 
         // Leaving keeps B, with its steps; undo takes B's edits back as edits.
         Click(end);

@@ -62,12 +62,15 @@ void CCorvanView::BuildListeningButtons() {
     ShowListening();
 }
 
-// In the main window and in each editor window.
+// In the main window and in each editor window. An editor is a tool window
+// of the main window, so while it is open both keys match in either window:
+// Qt then reports the press as ambiguous, on one of them, once.
 void CCorvanView::InstallListeningKeys(QWidget* window) {
     const auto add = [this, window](QKeyCombination key, void (CCorvanView::*run)()) {
         auto* shortcut = new QShortcut(QKeySequence(key), window);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, run);
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, run);
     };
     add(QKeyCombination(Qt::Key_F9), &CCorvanView::PressAb);
     add(Qt::SHIFT | Qt::Key_F9, &CCorvanView::EndAb);
