@@ -371,10 +371,13 @@ TEST_F(ManagerFixture, RecallProgramLoadsTheFileAndStoresItAsTheProgramInUse) {
     Files->Answers = {Path("one.dat")};
     PcAction(QStringLiteral("pcRecallProgram"));
     EXPECT_EQ(Find<QLineEdit>(QStringLiteral("name_Out1"))->text(), QStringLiteral("Left"));
-    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("programName"))->text(), QStringLiteral("Loaded"));
+    // Marked as changed since stored until the device has acknowledged the store.
+    EXPECT_TRUE(Find<QLineEdit>(QStringLiteral("programName"))->text().startsWith(QStringLiteral("Loaded")));
     EXPECT_EQ(View->DeviceNames()[0], "Loaded");
     ExpectDeviceHolds(0, Doc.Device());
     EXPECT_EQ(Device.Program(0).Output(0).Name(), "Left");
+    QTRY_COMPARE_WITH_TIMEOUT(Find<QLineEdit>(QStringLiteral("programName"))->text(),
+                              QStringLiteral("Loaded"), 20000);
 }
 
 // Whatever is wrong with the file or its name, the strips and every image

@@ -1,5 +1,6 @@
 // One window session as a user has it: the main window, both editors
-// opened, a drag on the graph, the window closed and destroyed. scripts/test
+// opened, A/B and EQ bypass pressed, a drag on the graph (which ends EQ
+// bypass and refreshes the page later), the window closed and destroyed. scripts/test
 // runs this case under valgrind, which reports any read or write of freed
 // memory on the way down.
 #include <gtest/gtest.h>
@@ -39,6 +40,11 @@ TEST(WindowSession, BothEditorsADragAndTheCloseLeaveNothingBehind) {
     ASSERT_NE(view.InputEditor(), nullptr);
     ASSERT_EQ(view.Graph().ViewMode(), ModeOutputEq);
 
+    WindowClick(In<QPushButton>(&view, QStringLiteral("abButton")));
+    QPushButton* bypass = In<QPushButton>(&view, QStringLiteral("eqBypassButton"));
+    WindowClick(bypass);
+    ASSERT_TRUE(bypass->isChecked());
+
     CFStatic& graph = view.Graph();
     const GPoint c = doc.Device().Output(0).Eq().Filter(0).MainHandle().Centre();
     const QPoint from(c.X, c.Y);
@@ -49,6 +55,7 @@ TEST(WindowSession, BothEditorsADragAndTheCloseLeaveNothingBehind) {
         WindowMove(&graph, from + (to - from) * i / 4);
     WindowRelease(&graph, to);
     EXPECT_NE(doc.Device().Output(0).Eq().Filter(0).Freq(), 20) << "the drag moved the band";
+    EXPECT_FALSE(bypass->isChecked()) << "a band edit ends EQ bypass";
 
     EXPECT_TRUE(frame->close());
     frame.reset();

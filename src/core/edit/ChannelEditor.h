@@ -14,6 +14,7 @@
 class ChannelEditor {
 public:
     using Listener = std::function<void(const EditStep&)>;
+    using Guard = std::function<void(const ParamKey&)>;
 
     ChannelEditor(CAudio_Data& image, AppState& links) : Img(image), Links(links) {}
 
@@ -23,16 +24,26 @@ public:
 
     // `by`: who makes the edit, for a group with an owner (EditHistory).
     EditResult Apply(const ParamKey& key, int code, const void* by = nullptr) {
+        Before(key);
         return Told(ApplyEdit(Img, Links, key, code), by);
     }
     EditResult Apply(bool isInput, int channel, Param id, int code, int filter = 0) {
         return Apply({ChannelNames::Wire(isInput, channel), id, filter}, code);
     }
-    EditResult Name(int wire, const std::string& name) { return Told(ApplyName(Img, wire, name)); }
+    EditResult Name(int wire, const std::string& name) {
+        Before({wire, Param::Name, 0});
+        return Told(ApplyName(Img, wire, name));
+    }
+    // A copy, and a link switched on, write the target's bands too.
     EditResult Copy(int source, int target, bool isInput) {
+        Before({ChannelNames::Wire(isInput, target), Param::BandBypass, 0});
         return Told(CopyChannel(Img, source, target, isInput));
     }
-    EditResult Link(int pair, bool on) { return Told(SetLink(Img, Links, pair, on)); }
+    EditResult Link(int pair, bool on) {
+        if (on)
+            Before({ChannelNames::Wire(pair == 0, pair == 0 ? 1 : 2 * pair - 1), Param::BandBypass, 0});
+        return Told(SetLink(Img, Links, pair, on));
+    }
     // An imported filter list into channel `wire`'s bands: one step, each
     // edit told to the listener as it goes.
     void ApplyEqImport(int wire, const EqImport& import) {
@@ -45,6 +56,10 @@ public:
     // Called after every edit that changed something, and after an undo or
     // a redo with the step it replayed.
     void SetListener(Listener listener) { Listen = std::move(listener); }
+    // Called before every edit, undo and redo with each key it is about to
+    // change, while the image still holds the old values: a mode that must
+    // end before such an edit (EQ bypass before a band edit) ends there.
+    void SetGuard(Guard guard) { Guarded = std::move(guard); }
 
     // Undo and redo through the setters, so the device follows. False when
     // there is nothing to take back or apply again, or a group is open.
@@ -70,9 +85,15 @@ private:
             Listen(r.Step);
         return r;
     }
+    void Before(const ParamKey& key) {
+        if (Guarded)
+            Guarded(key);
+    }
     bool Replayed(const EditStep* step, bool undo) {
         if (!step)
             return false;
+        for (const Change& c : step->Changes)
+            Before(c.Key);
         Replay(Img, Links, *step, undo);
         if (Listen)
             Listen(*step);
@@ -82,5 +103,6 @@ private:
     CAudio_Data& Img;
     AppState& Links;
     Listener Listen;
+    Guard Guarded;
     EditHistory History;
 };

@@ -39,6 +39,7 @@ CCorvanView::CCorvanView(AppState& state, CCorvanDoc& doc, DriverSettings driver
     setFont(FormFont());
     BuildForm();
     Edits.SetListener([this](const EditStep& step) { Edited(step); });
+    BuildListeningButtons();
     InstallUndoKeys(
         this, [this] { Undo(); }, [this] { Redo(); });
     Progress = new CDownUpFileDlg(this);
@@ -260,8 +261,11 @@ QString CCorvanView::MusicFolderFailed(const QString& directory) {
 }
 
 void CCorvanView::RefreshStrips() {
-    // The image was replaced as a whole: what was done before cannot be undone on it.
+    // The image was replaced as a whole: what was done before cannot be
+    // undone on it, and neither A/B nor EQ bypass goes on over it.
     Edits.ResetHistory();
+    Modes.Reset();
+    ShowListening();
     CAudio_Data& d = Doc.Device();
     for (int i = 0; i < CAudio_Data::InputCount(); ++i) {
         CAudio_InData& in = d.Input(i);
@@ -297,8 +301,10 @@ void CCorvanView::RefreshStrips() {
 }
 
 void CCorvanView::ShowProgramLabel(int program) {
-    if (program >= 0 && program < NameCount)
-        ProgramName->setText(Latin1(Names[static_cast<std::size_t>(program)]));
+    if (program >= 0 && program < NameCount) {
+        ShownProgram = program;
+        ShowStoredMark();
+    }
     // The number is the program in use, whatever name is shown.
     ProgramLabel->setText(QStringLiteral("Program(%1):").arg(State.CurrentProgram + 1));
 }
@@ -341,6 +347,7 @@ void CCorvanView::OpenEditor(bool isInput, int channel, int page) {
 void CCorvanView::WatchEditor(EditorWindow* editor) {
     InstallUndoKeys(
         editor, [this] { Undo(); }, [this] { Redo(); });
+    InstallListeningKeys(editor);
 }
 
 void CCorvanView::CommitEditing() {
@@ -447,6 +454,7 @@ void CCorvanView::Edited(const EditStep& step) {
             s.Name->setText(Latin1(Doc.Device().Input(i).Name()));
     }
     GraphCtl->Redraw();
+    ShowStoredMark();
 }
 
 void CCorvanView::ToggleCurve(bool isInput, int i) {

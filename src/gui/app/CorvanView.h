@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "CompareModes.h"
 #include "ConnectDlg.h"
 #include "EditorWindow.h"
 #include "FileChooser.h"
@@ -91,10 +92,16 @@ public:
     CProgramDlg* ProgramManager() const { return Manager; }
     // A program's name (0..5) or the device's (7), here and in the session.
     void SetDeviceName(int index, const std::string& name);
-    // After a store of the device image as `program` is queued: reads the
+    // After a store of `stored` as `program` is queued: reads the
     // program back and shows what differs under the download notice (or in
     // a message when no notice is shown).
-    void VerifyStore(int program);
+    void VerifyStore(int program, const CAudio_Data& stored);
+    // Stores what a store takes (ImageForStoring) as `program`, and reads it
+    // back to verify when asked.
+    void StoreProgram(int program, bool verify);
+    // The program manager's recall: program 0..5 becomes the one in use on
+    // the device and its channels are read into the form.
+    void RecallFromDevice(int program);
     bool VerifyPending() const { return PendingVerify.has_value(); }
 
     // Preset files in "MusicFile"; `over` is the window the file dialog
@@ -104,6 +111,25 @@ public:
     bool StoreProgramSetFile(QWidget* over = nullptr);
     void LoadProgramSetFile(QWidget* over = nullptr);
 
+    // Listening without editing (CorvanViewCompare.cpp). "A/B" and F9: the
+    // first press keeps the settings as A and the edits go to B; each
+    // further press switches the device to the other side. "End A/B" and
+    // Shift+F9 end compare with the live side kept. "EQ bypass" bypasses
+    // every band and gives each its own state back when released.
+    void PressAb();
+    void EndAb();
+    void SetEqBypass(bool on);
+    const CompareModes& Listening() const { return Modes; }
+    // What a store or a file save takes: the settings with each band's own
+    // bypass state, whether EQ bypass is on or not.
+    CAudio_Data ImageForStoring() const;
+    // Runs `store` now, or while EQ bypass is on once the user has agreed,
+    // in a question over `over`, to store the bands' own states.
+    void ConfirmStoring(QWidget* over, std::function<void()> store);
+    static const QString& BypassStoreQuestion();
+    // The mark beside the program name: changed since stored.
+    static const QString& ChangedMarkTip();
+
     // Messages of the form itself (not the session's).
     static QString MusicFolderFailed(const QString& directory);
 
@@ -111,6 +137,7 @@ public:
     void NamesArrived(const std::array<std::string, NameCount>& names) override;
     void ProgramRecalled(int program) override;
     void ProgramUploaded(int program) override;
+    void StoredProgramKnown(int program) override;
     bool SaveProgramSet() override;
     void StatusArrived(const std::array<int, LevelCount>& levels, int currentProgram) override;
     void ClearLevels() override;
@@ -152,6 +179,11 @@ private:
     void BuildOutputStrip(int i, int top);
     QPushButton* Button(const QString& text, const QString& name, const QRect& place);
 
+    void BuildListeningButtons();
+    void InstallListeningKeys(QWidget* window);
+    void ShowListening();
+    void ShowStoredMark();
+    void ListeningWrote(const EditStep& step);
     void DropOutputEditor();
     void WatchEditor(EditorWindow* editor);
     void RefreshVisibleEditor();
@@ -197,6 +229,8 @@ private:
     QPointer<CProgramDlg> Manager;
     QPointer<QMessageBox> SaveQuestion;
     std::optional<StoredProgramBytes> PendingVerify;
+    CompareModes Modes;
+    int ShownProgram = 0; // the program whose name the form shows
 
     CDynamicLED* Lamp = nullptr;
     QPushButton* ConnectButton = nullptr;
@@ -204,6 +238,9 @@ private:
     CNameEdit* ModuleName = nullptr;
     QLabel* ProgramLabel = nullptr;
     QLineEdit* ProgramName = nullptr;
+    QPushButton* AbButton = nullptr;
+    QPushButton* EndAbButton = nullptr;
+    QPushButton* BypassButton = nullptr;
     CFStatic* GraphCtl = nullptr;
     std::array<InputStrip, 2> Inputs;
     std::array<OutputStrip, 4> Outputs;

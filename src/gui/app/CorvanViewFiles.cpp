@@ -43,7 +43,7 @@ bool CCorvanView::StoreProgramFile(QWidget* over) {
     // Under the name the device gives the program in use; the image takes
     // it only once the file is written.
     const std::string name = Names[static_cast<std::size_t>(State.CurrentProgram)];
-    CAudio_Data image = Doc.Device();
+    CAudio_Data image = ImageForStoring();
     image.SetProgramName(name);
     const FileResult r = SaveProgramFile(Native(path), image);
     if (!r.Ok) {

@@ -90,6 +90,7 @@ void CCorvanView::RunProgramManager(ManagerFor purpose) {
     dlg->setObjectName(QStringLiteral("programDlg"));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     Manager = dlg;
+    dlg->OfferRecall(purpose == ManagerFor::Program);
     connect(dlg, &QDialog::finished, this, [this, purpose](int result) {
         Manager.clear(); // the dialog itself goes later
         ProgramManagerEnded(purpose, result == QDialog::Accepted);
@@ -137,11 +138,28 @@ void CCorvanView::ProgramRecalled(int) {
     GraphCtl->Redraw();
 }
 
-void CCorvanView::VerifyStore(int program) {
+void CCorvanView::VerifyStore(int program, const CAudio_Data& stored) {
     if (!Sess.IsOpen())
         return;
-    PendingVerify = StoreBytes(Sess.DeviceImage(), program);
+    PendingVerify = StoreBytes(stored, program);
     Sess.ReadProgram(program);
+}
+
+void CCorvanView::StoreProgram(int program, bool verify) {
+    const CAudio_Data image = ImageForStoring();
+    Sess.StoreProgramToDevice(program, image);
+    if (verify)
+        VerifyStore(program, image);
+}
+
+// The strips, the graph, the label and the open page follow once the
+// channels have arrived (ProgramRecalled).
+void CCorvanView::RecallFromDevice(int program) {
+    if (!Sess.IsOpen()) {
+        Message(Latin1(Sess.NoLinkText()));
+        return;
+    }
+    Sess.SwitchProgram(program);
 }
 
 void CCorvanView::ProgramUploaded(int program) {

@@ -35,8 +35,10 @@ CMainFrame::CMainFrame(AppState& state, CCorvanDoc& doc, DriverSettings driver, 
 // open and changes are still marked or queued, the window stays (its form
 // disabled) until the link has sent them, for a few seconds at most.
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // A name or value still being typed is taken first, so it is sent too.
+    // A name or value still being typed is taken first, so it is sent too;
+    // and the device is not left with every band bypassed for listening.
     Form->CommitEditing();
+    Form->SetEqBypass(false);
     const Session& session = Form->GetSession();
     if (FlushDone || !session.IsOpen() || session.Settled()) {
         FlushTimer.stop();

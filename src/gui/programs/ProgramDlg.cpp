@@ -90,6 +90,11 @@ CProgramDlg::CProgramDlg(CAudio_Data& device, CCorvanView& view, QWidget* parent
     nameRow->addWidget(Name, 1);
     nameRow->addWidget(deviceOk);
     programsBox->addLayout(nameRow);
+    // Makes the selected program the one the device plays, and shows it.
+    Recall = new QPushButton(QStringLiteral("Recall program from Device"));
+    Recall->setObjectName(QStringLiteral("recallFromDevice"));
+    Recall->setAutoDefault(false);
+    programsBox->addWidget(Recall, 0, Qt::AlignLeft);
 
     auto* pc = new QGroupBox(QStringLiteral("PC Program"));
     auto* pcBox = new QVBoxLayout(pc);
@@ -117,9 +122,14 @@ CProgramDlg::CProgramDlg(CAudio_Data& device, CCorvanView& view, QWidget* parent
     connect(List, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { ShowRow(row); });
     connect(deviceOk, &QPushButton::clicked, this, &CProgramDlg::DeviceAction);
     connect(pcOk, &QPushButton::clicked, this, &CProgramDlg::PcActionChosen);
+    connect(Recall, &QPushButton::clicked, this, &CProgramDlg::RecallAction);
 
     FillList();
     SelectRow(0);
+}
+
+void CProgramDlg::OfferRecall(bool on) {
+    Recall->setVisible(on);
 }
 
 void CProgramDlg::FillList() {
@@ -172,13 +182,30 @@ void CProgramDlg::DeviceAction() {
         Warn(EmptyNameText());
         return;
     }
+    View.ConfirmStoring(this, [this, name] { StoreNamed(name); });
+}
+
+void CProgramDlg::StoreNamed(const QString& name) {
+    // The link may have closed while a question was open.
+    if (!View.GetSession().IsOpen()) {
+        Warn(Latin1(View.GetSession().NoLinkText()));
+        return;
+    }
     const std::string bytes = ToLatin1(name);
     View.SetDeviceName(Row, bytes);
     List->item(Row, 1)->setText(name);
     Device.SetProgramName(bytes);
-    View.GetSession().StoreProgramToDevice(Row);
-    if (Verify->isChecked())
-        View.VerifyStore(Row);
+    View.StoreProgram(Row, Verify->isChecked());
+    accept();
+}
+
+// Ends with OK: the device plays the program from now on.
+void CProgramDlg::RecallAction() {
+    if (!View.GetSession().IsOpen()) {
+        Warn(Latin1(View.GetSession().NoLinkText()));
+        return;
+    }
+    View.RecallFromDevice(Row);
     accept();
 }
 
@@ -197,8 +224,12 @@ void CProgramDlg::PcActionChosen() {
         FillList();
         break;
     case PcAction::StoreProgram:
-        View.StoreProgramFile(this);
-        break;
+        // While EQ bypass is on the file waits for the user's answer.
+        View.ConfirmStoring(this, [this] {
+            View.StoreProgramFile(this);
+            accept();
+        });
+        return;
     case PcAction::RecallProgram:
         View.LoadProgramFile(this);
         break;

@@ -14,7 +14,8 @@ class QRadioButton;
 class QTableWidget;
 
 // The program manager: names a device program and stores it on the device,
-// and exchanges programs with the PC as program and program-set files. Run
+// recalls one (the device plays it from then on), and exchanges programs
+// with the PC as program and program-set files. Run
 // modally over the main view; ends with OK after any action, with Cancel
 // when closed.
 class CProgramDlg : public QDialog {
@@ -28,6 +29,9 @@ public:
     CProgramDlg(CAudio_Data& device, CCorvanView& view, QWidget* parent = nullptr);
 
     int SelectedRow() const { return Row; }
+    // "Recall program from Device" is offered only where a recall is an
+    // answer: not while the manager is shown to store before a close.
+    void OfferRecall(bool on);
     static const QString& EmptyNameText();
     // Where the Verify check box is remembered between runs.
     static const QString& VerifySetting();
@@ -40,6 +44,8 @@ private:
     // and a store goes to it.
     void ShowRow(int row);
     void DeviceAction();
+    void StoreNamed(const QString& name);
+    void RecallAction();
     void PcActionChosen();
     void Warn(const QString& text);
 
@@ -50,5 +56,6 @@ private:
     QLabel* Number = nullptr;
     CNameEdit* Name = nullptr;
     QCheckBox* Verify = nullptr;
+    QPushButton* Recall = nullptr;
     std::array<QRadioButton*, 4> PcButtons{};
 };

@@ -208,3 +208,65 @@ TEST(CompareModes, ASwitchUnderEqBypassKeepsTheBandsBypassedAndEachSidesOwnState
 }
 
 } // namespace
+
+// Through the editor's guard, as the window wires it: every way of changing
+// a band (an edit, a copy, a link switched on, an undo) ends EQ bypass before
+// it writes, so the change lands on the bands' own states; other edits leave
+// it on.
+TEST(CompareModes, TheEditorsGuardEndsEqBypassBeforeEveryKindOfBandChange) {
+    struct GuardCase {
+        const char* Name;
+        std::function<void(ChannelEditor&)> Prepare; // before bypass goes on
+        std::function<void(ChannelEditor&)> Change;
+        bool Ends;
+    };
+    const GuardCase cases[] = {
+        {"BandFreq",
+         {},
+         [](ChannelEditor& e) {
+             e.Apply({1, Param::BandFreq, 2}, 140);
+         },
+         true},
+        {"BandBypass",
+         {},
+         [](ChannelEditor& e) {
+             e.Apply({5, Param::BandBypass, 0}, 1);
+         },
+         true},
+        {"OutputGain",
+         {},
+         [](ChannelEditor& e) {
+             e.Apply({2, Param::Gain, 0}, 340);
+         },
+         false},
+        {"Name", {}, [](ChannelEditor& e) { e.Name(3, "Sub"); }, false},
+        {"Copy", {}, [](ChannelEditor& e) { e.Copy(0, 2, false); }, true},
+        {"LinkOn", {}, [](ChannelEditor& e) { e.Link(1, true); }, true},
+        {"UndoOfABandEdit",
+         [](ChannelEditor& e) {
+             e.Apply({0, Param::BandFreq, 1}, 150);
+         },
+         [](ChannelEditor& e) { e.Undo(); }, true},
+        {"UndoOfAGainEdit",
+         [](ChannelEditor& e) {
+             e.Apply({0, Param::Gain, 0}, 340);
+         },
+         [](ChannelEditor& e) { e.Undo(); }, false},
+    };
+    for (const GuardCase& c : cases) {
+        Fixture f;
+        MixedBands(f.Image);
+        f.Editor.SetGuard([&f](const ParamKey& key) { f.Modes.BeforeBandEdit(f.Image, key); });
+        if (c.Prepare)
+            c.Prepare(f.Editor);
+        const CAudio_Data own = f.Image;
+        f.Modes.SetEqBypass(f.Image, true);
+        c.Change(f.Editor);
+        EXPECT_EQ(f.Modes.EqBypassed(), !c.Ends) << c.Name;
+        if (!c.Ends)
+            continue;
+        // Bands the change did not write are back to their own states.
+        EXPECT_EQ(f.Image.Output(1).Eq().Filter(0).Bypass(), own.Output(1).Eq().Filter(0).Bypass()) << c.Name;
+        EXPECT_EQ(f.Image.Output(0).Eq().Filter(0).Bypass(), own.Output(0).Eq().Filter(0).Bypass()) << c.Name;
+    }
+}
