@@ -1,10 +1,11 @@
 #include "UsbLink.h"
 
-#include <QMetaObject>
 #include <array>
 
 CUsbLink::CUsbLink(std::unique_ptr<HidAccess> access, QObject* parent)
-    : QObject(parent), Access(std::move(access)) {}
+    : QObject(parent), Access(std::move(access)) {
+    connect(this, &CUsbLink::InboxFilled, this, &CUsbLink::Drain, Qt::QueuedConnection);
+}
 
 CUsbLink::~CUsbLink() {
     Close();
@@ -58,6 +59,9 @@ void CUsbLink::Close() {
         Access->Close();
     Opened = false;
     ++Generation;
+    // The reader has stopped: what it read and nobody took is dropped.
+    std::lock_guard lock(InboxLock);
+    Inbox.clear();
 }
 
 void CUsbLink::ReaderLoop(quint64 generation) {
@@ -68,19 +72,37 @@ void CUsbLink::ReaderLoop(quint64 generation) {
             continue;
         if (n < 0) {
             // Reading a removed device fails at once, again and again.
-            QMetaObject::invokeMethod(
-                this, [this, generation] { Gone(generation); }, Qt::QueuedConnection);
+            Put({generation, {}, true});
             return;
         }
-        const QByteArray data(reinterpret_cast<const char*>(buffer.data()), std::min(n, ReportDataLength));
-        QMetaObject::invokeMethod(
-            this, [this, data, generation] { Deliver(data, generation); }, Qt::QueuedConnection);
+        Put({generation,
+             QByteArray(reinterpret_cast<const char*>(buffer.data()), std::min(n, ReportDataLength)), false});
     }
 }
 
-void CUsbLink::Deliver(const QByteArray& data, quint64 generation) {
-    if (Opened && generation == Generation)
-        emit BytesReceived(data);
+void CUsbLink::Put(Received received) {
+    {
+        std::lock_guard lock(InboxLock);
+        Inbox.push_back(std::move(received));
+    }
+    emit InboxFilled();
+}
+
+void CUsbLink::Drain() {
+    std::vector<Received> taken;
+    {
+        std::lock_guard lock(InboxLock);
+        taken.swap(Inbox);
+    }
+    for (const Received& r : taken) {
+        if (!Opened || r.Generation != Generation)
+            return; // closed, perhaps by a receiver of an earlier report
+        if (r.Failed) {
+            Gone(r.Generation);
+            return;
+        }
+        emit BytesReceived(r.Data);
+    }
 }
 
 void CUsbLink::Gone(quint64 generation) {

@@ -5,15 +5,21 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "HidAccess.h"
 #include "Link.h"
 
 // The USB HID link. Frames travel in 65-byte reports: report id 0, then 64
 // data bytes, zero-filled after the data. A reader thread waits for input
-// reports and hands each one's data bytes to the thread that owns the link
-// through a queued call, so the session is only ever called on that thread.
+// reports and hands each one's data bytes to the thread that owns the link,
+// so the session is only ever called on that thread. The bytes pass through
+// an inbox under a standard mutex and only a wake-up goes through Qt's event
+// queue, so ThreadSanitizer sees the hand-over (Qt's own locks are hidden
+// from it, and a queued functor or argument made on the reader thread and
+// read on this one showed as a race, now and then).
 class CUsbLink : public QObject, public Link {
     Q_OBJECT
 
@@ -50,9 +56,21 @@ signals:
     // failure is LinkFailure::Lost.
     void Closed();
 
+    // From the reader thread to the owning one, queued: the inbox has
+    // something. It carries no arguments, whose copies Qt would make on the
+    // reader thread and the slot read on this one, out of ThreadSanitizer's sight.
+    void InboxFilled();
+
 private:
+    struct Received {
+        quint64 Generation = 0;
+        QByteArray Data;
+        bool Failed = false; // the device went away
+    };
+
     void ReaderLoop(quint64 generation);
-    void Deliver(const QByteArray& data, quint64 generation);
+    void Put(Received received);
+    void Drain();
     void Gone(quint64 generation);
 
     std::unique_ptr<HidAccess> Access;
@@ -61,4 +79,6 @@ private:
     quint64 Generation = 0;
     std::atomic<bool> StopReader{false};
     std::thread Reader;
+    std::mutex InboxLock;
+    std::vector<Received> Inbox; // read, not yet handed on
 };

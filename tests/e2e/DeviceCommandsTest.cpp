@@ -113,6 +113,37 @@ TEST_P(EveryWay, SetChangesTheLiveProgramAsTheEditorBoxesWould) {
     EXPECT_EQ(out2.Eq().Filter(1).GainCode(), fresh.Eq().Filter(1).GainCode());
 }
 
+// copy FROM TO: the window's channel copy, with the same frames on the wire.
+TEST_P(EveryWay, CopyMakesTheTargetHoldTheSourcesSettings) {
+    CAudio_OutData& out3 = Sim.Device.Program(0).Output(2);
+    out3.SetGain(250);
+    out3.SetPolarity(1);
+    out3.Eq().Filter(2).SetGainCode(350);
+    out3.SetName("Source");
+    Sim.Device.Program(0).Output(0).SetSource(2);
+    Sim.Device.Program(0).Input(1).SetGain(123);
+    ASSERT_TRUE(Sim.Start()) << Sim.Error.toStdString();
+    ASSERT_EQ(Sim.Ctl(GetParam(), {"copy", "Out3", "Out1", "--tick-ms", "20"}, Io), ExitOk) << Io.Err;
+    ASSERT_EQ(Sim.Ctl(GetParam(), {"copy", "chb", "cha", "--tick-ms", "20"}, Io), ExitOk) << Io.Err;
+    Sim.Stop();
+    const CAudio_OutData& out1 = Sim.Device.Program(0).Output(0);
+    EXPECT_EQ(out1.Gain(), 250);
+    EXPECT_EQ(out1.Polarity(), 1);
+    EXPECT_EQ(out1.Eq().Filter(2).GainCode(), 350);
+    EXPECT_EQ(out1.Name(), "Out1") << "the target keeps its name";
+    EXPECT_EQ(out1.Source(), 2) << "and its source";
+    EXPECT_EQ(Sim.Device.Program(0).Input(0).Gain(), 123);
+    // The whole-channel frames the window sends: Out1's, then CHA's and CHA's again.
+    std::vector<FrameBytes> stores;
+    for (const FrameBytes& f : Sim.Device.ReceivedFrames())
+        if (f[3] == TypeStore)
+            stores.push_back(f);
+    ASSERT_EQ(stores.size(), 3u);
+    EXPECT_EQ(stores[0][4], 2);
+    EXPECT_EQ(stores[1][4], 0);
+    EXPECT_EQ(stores[2][4], 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, EveryWay, ::testing::Values(Way::Tcp, Way::Pty, Way::Usb),
                          [](const auto& info) { return std::string(WayName(info.param)); });
 
@@ -180,6 +211,19 @@ TEST(SetRefusals, WhatOnlyTheDevicesOwnValuesRefuseLeavesTheWholeCommandUnsent) 
         EXPECT_NE(frame[3], TypeParameter);
     EXPECT_EQ(sim.Device.Program(0).Output(0).Gain(), before.Gain());
     EXPECT_EQ(sim.Device.Program(0).Output(0).On(), before.On());
+}
+
+TEST(CopyRefusals, TwoChannelsOfOneKindOrNothingIsSent) {
+    InProcessSim sim;
+    ASSERT_TRUE(sim.Start());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"copy", "CHA", "Out1"}, {"copy", "Out2", "Out2"}, {"copy", "Out5", "Out1"}, {"copy", "Out1"}}) {
+        CtlIo io;
+        EXPECT_EQ(sim.Ctl(Way::Tcp, args, io), ExitUsage) << args.back();
+        EXPECT_EQ(io.Err.rfind("qb760ctl: copy", 0), 0u) << io.Err;
+    }
+    sim.Stop();
+    EXPECT_EQ(sim.ConnectionsOnTcpPort, 0);
 }
 
 // qb760ctl --demo runs the window's demo device: the same six seeded programs

@@ -48,7 +48,7 @@ TEST(SetParameters, ReachTheRecordsWithTheCodesOfTheEntryBoxes) {
         {"Out1", "eq2-gain", "-30", [](auto& d) { return Out1(d).Eq().Filter(1).GainCode(); }, 0},
         {"Out1", "eq2-gain", "-30", [](auto& d) { return Out1(d).Eq().Filter(1).Bypass(); }, 0},
         {"Out1", "eq3-slope", "12", [](auto& d) { return Out1(d).Eq().Filter(2).Slope(); }, 1},
-        {"Out1", "eq4-bypass", "off", [](auto& d) { return Out1(d).Eq().Filter(3).Bypass(); }, 0},
+        {"Out1", "eq4-bypass", "on", [](auto& d) { return Out1(d).Eq().Filter(3).Bypass(); }, 1},
         {"Out1", "eq6-freq", "15000", [](auto& d) { return Out1(d).Eq().Filter(5).Freq(); }, 15000},
         {"Out1", "hp-freq", "100", [](auto& d) { return Out1(d).Eq().HighPass().Freq(); }, 100},
         {"Out1", "hp-align", "Bessel", [](auto& d) { return Out1(d).Eq().HighPass().XoverType(); }, 1},
@@ -113,6 +113,27 @@ TEST(SetParameters, WhatNoDeviceWouldTakeIsRefusedBeforeConnectingButNotWhatSome
     // Depend on the device's own values: only the device's image can refuse them.
     EXPECT_TRUE(CheckSets({{2, "eq1-freq", "1000"}, {2, "hp-freq", "19000"}, {3, "lp-freq", "25"}}, error))
         << error;
+}
+
+// The device's band rules are the edit layer's, so the command line keeps
+// them as the EQ page does.
+TEST(SetParameters, InputBandsArePeakingAndABandAtZeroDbStaysBypassed) {
+    std::string error;
+    EXPECT_FALSE(CheckSets({{0, "eq1-type", "Lo"}}, error));
+    EXPECT_EQ(error, "eq1-type: input bands are PEQ only");
+    EXPECT_FALSE(CheckSets({{1, "eq6-type", "Hi"}}, error));
+    EXPECT_TRUE(CheckSets({{0, "eq1-type", "PEQ"}, {2, "eq1-type", "Lo"}}, error)) << error;
+
+    CAudio_Data image;
+    EXPECT_FALSE(ApplySet(image, {2, "eq4-bypass", "off"}, error));
+    EXPECT_EQ(error, "eq4-bypass: a band at 0.0 dB stays bypassed");
+    EXPECT_EQ(image.Output(0).Eq().Filter(3).Bypass(), 1);
+    ASSERT_TRUE(ApplySets(image, {{2, "eq4-gain", "-3"}, {2, "eq4-bypass", "on"}}, error)) << error;
+    EXPECT_EQ(image.Output(0).Eq().Filter(3).Bypass(), 1);
+    ASSERT_TRUE(ApplySet(image, {2, "eq4-bypass", "off"}, error)) << error;
+    EXPECT_EQ(image.Output(0).Eq().Filter(3).Bypass(), 0);
+    // Whether a band is at 0.0 dB is the device's to say: not refused before connecting.
+    EXPECT_TRUE(CheckSets({{2, "eq4-bypass", "off"}}, error)) << error;
 }
 
 TEST(SetParameters, AShelfIsBoundOnlyByTheLowerEndOfItsRange) {

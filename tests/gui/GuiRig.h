@@ -20,6 +20,7 @@
 #include "CorvanView.h"
 #include "GuiTestApp.h"
 #include "SimServer.h"
+#include "WindowInput.h"
 
 // Message boxes shown without waiting, still open.
 inline std::vector<QMessageBox*> OpenBoxes(const QString& name) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,10 +21,12 @@
 #include "CorvanView.h"
 #include "DownUpFileDlg.h"
 #include "DynamicLED.h"
+#include "EditorWindow.h"
 #include "FrameBuilders.h"
 #include "GuiRig.h"
 #include "MainFrm.h"
 #include "NameEdit.h"
+#include "NumEdit.h"
 #include "SLamp.h"
 #include "SimDevice.h"
 #include "SimServer.h"
@@ -350,7 +353,10 @@ protected:
     // What a user does: UnConnect, then OK in the NetWork group.
     void Connect() {
         ASSERT_NO_FATAL_FAILURE(ChooseNetwork(V(), State));
-        // Synchronised once program 0 has arrived and its label is shown.
+        AwaitSync();
+    }
+    // Synchronised once program 0 has arrived and its label is shown.
+    void AwaitSync() {
         QTRY_VERIFY_WITH_TIMEOUT(V().GetSession().IsOpen() && V().DeviceNames()[0] == "Speech" &&
                                      Doc.Device().Output(1).Name() == "Sub",
                                  10000);
@@ -399,6 +405,39 @@ TEST_F(ConnectedFixture, LinkSwitchWithAnOpenLinkQueuesTheSecondChannelsWholeFra
     EXPECT_EQ(d.Input(1).Gain(), 333);
     ASSERT_EQ(cmd.Queue().Count(), before + 1);
     EXPECT_EQ(cmd.Queue().At(before).Bytes, BuildInputStoreFrame(d, 0, 1));
+}
+
+// Every connect recalls program 0 a second or more after the link opens; an
+// editor page opened meanwhile shows what the device sent once it arrives,
+// caption too, and steps from there.
+TEST_F(ConnectedFixture, AnEditorOpenAcrossAConnectShowsWhatTheDeviceSent) {
+    Device.Program(0).Output(1).SetGain(460); // +6.0 dB
+    QTest::mouseClick(Child<QPushButton>(QStringLiteral("linkOut12")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ChooseNetwork(V(), State));
+    QTest::mouseClick(Child<QPushButton>(QStringLiteral("gain_Out2")), Qt::LeftButton);
+    COutPutDlg* editor = V().OutputEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* box = editor->findChild<CNumEdit*>(QStringLiteral("gainBox"));
+    auto* bar = editor->findChild<QScrollBar*>(QStringLiteral("gainScroll"));
+    ASSERT_TRUE(box && bar);
+    ASSERT_EQ(box->text(), QStringLiteral("0.0")) << "opened before the device's program arrived";
+    ASSERT_EQ(editor->windowTitle(), QStringLiteral("Out1&&2"));
+
+    AwaitSync();
+    EXPECT_EQ(Doc.Device().Output(1).Gain(), 460);
+    EXPECT_EQ(box->text(), QStringLiteral("6.0"));
+    EXPECT_EQ(bar->value(), 520 - 460);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Out2")) << "the refresh released the link";
+
+    // One click on the bar's upper arrow: +6.1 dB reaches the device.
+    DismissNotice();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    const QPoint up(bar->width() / 2, 2);
+    WindowPress(bar, up);
+    WindowRelease(bar, up);
+    EXPECT_EQ(box->text(), QStringLiteral("6.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(Device.Program(0).Output(1).Gain(), 461, 5000);
+    EXPECT_EQ(Device.Program(0).Output(0).Gain(), 400) << "the link is off";
 }
 
 TEST_F(ConnectedFixture, ModuleNameIsSentToTheDevice) {

@@ -181,6 +181,34 @@ TEST_F(ManagerFixture, ShowsTheSixProgramsAndFollowsTheSelectedRow) {
     EXPECT_EQ(View->ProgramManager(), nullptr) << "closing the window ends it";
 }
 
+// The arrow keys move the list's current row; the number, the name and the
+// program stored follow it, as they follow a click.
+TEST_F(ManagerFixture, TheRowChosenWithTheKeysIsTheOneStored) {
+    Connect(Way::Tcp);
+    CProgramDlg* dlg = OpenManager();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    QTableWidget* list = In<QTableWidget>(dlg, QStringLiteral("programList"));
+    CNameEdit* edit = In<CNameEdit>(dlg, QStringLiteral("programNameEdit"));
+    QApplication::setActiveWindow(dlg);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dlg->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(dlg->windowHandle(), Qt::Key_Down);
+    ASSERT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(dlg->SelectedRow(), 2);
+    EXPECT_EQ(In<QLabel>(dlg, QStringLiteral("programNumber"))->text(), QStringLiteral("3"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Band"));
+    EXPECT_TRUE(list->hasFocus()) << "the keys stay with the list";
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Third"));
+    Click(In<QPushButton>(dlg, QStringLiteral("deviceOk")));
+    EXPECT_EQ(View->DeviceNames()[2], "Third");
+    EXPECT_EQ(View->DeviceNames()[0], "Speech");
+    QTRY_COMPARE_WITH_TIMEOUT(Device.Name(2), std::string("Third"), 20000);
+    EXPECT_EQ(Device.Name(0), "Speech");
+}
+
 TEST_F(ManagerFixture, StoringToTheDeviceWithoutALinkNamesTheLinkKindAndStaysOpen) {
     const struct {
         bool Usb, Serial;
@@ -442,6 +470,25 @@ TEST_P(DisconnectFlow, StoreClosesTheLinkAfterTheLastFrameHasReachedTheDevice) {
     EXPECT_TRUE(OpenBoxes(QStringLiteral("message")).empty());
 }
 
+// With Verify ticked, the program is read back before the link closes, and
+// the notice says what the device holds.
+TEST_P(DisconnectFlow, AVerifiedStoreIsReadBackBeforeTheLinkCloses) {
+    QSettings().setValue(CProgramDlg::VerifySetting(), true);
+    Doc.Device().Output(3).SetGain(111);
+    Doc.Device().ClearAllMarks();
+    CProgramDlg* dlg = Disconnect();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(In<QCheckBox>(dlg, QStringLiteral("verifyStore"))->isChecked());
+    StoreToDevice(dlg, 2, QStringLiteral("Last"));
+    QTRY_VERIFY_WITH_TIMEOUT(!View->GetSession().IsOpen(), 30000);
+    QSettings().remove(CProgramDlg::VerifySetting());
+    CSuccesUpDownDlg& notice = View->NoticeWindow();
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_EQ(notice.Detail(), QStringLiteral("Verified: program 3 on the device holds what was stored."));
+    EXPECT_TRUE(OpenBoxes(QStringLiteral("message")).empty());
+    ExpectDeviceHolds(2, Doc.Device());
+}
+
 TEST_P(DisconnectFlow, AFileSavedOnThePcClosesTheLinkAsAsked) {
     CProgramDlg* dlg = Disconnect();
     ASSERT_NE(dlg, nullptr);
@@ -469,6 +516,33 @@ INSTANTIATE_TEST_SUITE_P(Ways, DisconnectFlow, ::testing::Values(Way::Tcp, Way::
                          [](const ::testing::TestParamInfo<Way>& info) {
                              return std::string(info.param == Way::Tcp ? "Tcp" : "Pty");
                          });
+
+// The device switches programs while the manager is open from its button:
+// a store from it is the answer, asked for once (no second question, which
+// the link would close under), and the link closes after the store.
+TEST_F(ManagerFixture, AProgramChangeWhileTheManagerIsOpenIsAnsweredByItsStore) {
+    Connect(Way::Tcp);
+    CProgramDlg* dlg = OpenManager();
+    ASSERT_NE(dlg, nullptr);
+    Device.ChangeProgramAtNextStatus(4);
+    QTRY_VERIFY_WITH_TIMEOUT(View->GetSession().ProgramChangePending(), 10000);
+    EXPECT_TRUE(OpenBoxes(QStringLiteral("saveQuestion")).empty()) << "not over the manager";
+    Doc.Device().Input(1).SetGain(77);
+    StoreToDevice(dlg, 4, QStringLiteral("Five"));
+    EXPECT_TRUE(OpenBoxes(QStringLiteral("saveQuestion")).empty()) << "the store was the answer";
+    QTRY_VERIFY_WITH_TIMEOUT(!View->GetSession().IsOpen(), 30000);
+    EXPECT_TRUE(OpenBoxes(QStringLiteral("saveQuestion")).empty());
+    ExpectDeviceHolds(4, Doc.Device());
+
+    // A manager ended without a store asks, once.
+    Connect(Way::Tcp);
+    dlg = OpenManager();
+    ASSERT_NE(dlg, nullptr);
+    Device.ChangeProgramAtNextStatus(1);
+    QTRY_VERIFY_WITH_TIMEOUT(View->GetSession().ProgramChangePending(), 10000);
+    dlg->close();
+    EXPECT_EQ(OpenBoxes(QStringLiteral("saveQuestion")).size(), 1u);
+}
 
 TEST_F(ManagerFixture, AProgramChangeAnsweredWithAStoreClosesAfterIt) {
     Connect(Way::Tcp);

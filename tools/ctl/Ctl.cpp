@@ -14,6 +14,7 @@ const char* const CtlUsage =
     "  store FILE.dat --program N [--verify]\n"
     "  send-set FILE.dia\n"
     "  set CH PARAM VALUE...\n"
+    "  copy FROM TO                    (CHA CHB, or two of Out1 .. Out4)\n"
     "  monitor [--seconds S] [--json]  (S from 0 to 86400, e.g. 0.5; default 5)\n"
     "  plot FILE [--program N] -o OUT.png [--size WxH]\n"
     "  eq-import TEXT --channel CH --into FILE [--program N] [--rate HZ] [--tolerance DB]\n"

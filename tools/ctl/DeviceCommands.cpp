@@ -29,7 +29,7 @@ bool HasLink(const CtlOptions& options) {
 
 bool IsDeviceCommand(const std::string& command) {
     return command == "ports" || command == "info" || command == "read-all" || command == "store" ||
-           command == "send-set" || command == "set" || command == "monitor";
+           command == "send-set" || command == "set" || command == "copy" || command == "monitor";
 }
 
 int RunDeviceCommand(const CtlOptions& options, CtlIo& io) {

@@ -193,6 +193,19 @@ private:
     int Frames = 0;
 };
 
+class CopyStep final : public DeviceStep {
+public:
+    CopyStep(int from, int to) : From(from), To(to) {}
+    int Start(DeviceRun* run, CtlIo&) override {
+        CopyOnDevice(run->Sess(), From, To);
+        return ExitOk;
+    }
+
+private:
+    int From;
+    int To;
+};
+
 class MonitorStep final : public DeviceStep {
 public:
     MonitorStep(double seconds, bool json) : Seconds(seconds), Json(json) {
@@ -270,6 +283,13 @@ std::unique_ptr<DeviceStep> MakeDeviceStep(const std::string& command, const std
         if (!ParseSetArgs(args.Positional, changes, error) || !CheckSets(changes, error))
             return nullptr;
         return std::make_unique<SetStep>(std::move(changes));
+    }
+    if (command == "copy") {
+        int from = 0;
+        int to = 0;
+        if (!ParseCopyArgs(args.Positional, from, to, error))
+            return nullptr;
+        return std::make_unique<CopyStep>(from, to);
     }
     if (command == "monitor") {
         if (!wantPositional(0, "[--seconds S]"))

@@ -42,7 +42,7 @@ public:
 };
 
 // The steps of the device commands by name, from the words after the name:
-// info, read-all, store, send-set, set, monitor and eq-import.
+// info, read-all, store, send-set, set, copy, monitor and eq-import.
 // `link`: a LINK was given. `args` gets the options every device command
 // takes. Null, with a usage message, when the words are wrong.
 std::unique_ptr<DeviceStep> MakeDeviceStep(const std::string& command, const std::vector<std::string>& words,

@@ -50,26 +50,28 @@ std::vector<int> Snapshot(const CAudio_Data& image, const Names& keys) {
 // Adds what differs between two snapshots. The key that was set goes last,
 // so that what its setter moved is replayed around it in the right order.
 void AddDiff(EditStep& step, const Names& keys, const std::vector<int>& before, const std::vector<int>& after,
-             const ParamKey& main, bool mainAlways) {
+             const ParamKey& main) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] == main || before[i] == after[i])
             continue;
         step.Changes.push_back({keys[i], before[i], after[i], {}, {}});
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == main && (mainAlways || before[i] != after[i]))
+        if (keys[i] == main && before[i] != after[i])
             step.Changes.push_back({keys[i], before[i], after[i], {}, {}});
     }
 }
 
-// Sets one code and records it with whatever its setter moved.
+// Sets one code through its setter, which marks it for sending even when it
+// is the value held, and records what changed: a write of the value held
+// leaves nothing to take back.
 void SetRecorded(CAudio_Data& image, EditStep& step, const ParamKey& key, int code) {
     const Names keys = key.Filter >= 0 && (InfoOf(key.Id).Family != FilterFamily::None)
                            ? FilterKeys(key.Channel, key.Filter)
                            : Names{key};
     const std::vector<int> before = Snapshot(image, keys);
     SetCode(image, key, code);
-    AddDiff(step, keys, before, Snapshot(image, keys), key, true);
+    AddDiff(step, keys, before, Snapshot(image, keys), key);
 }
 
 bool InRange(const ParamInfo& info, int code) {
@@ -80,31 +82,47 @@ bool Follows(Param id) {
     return id != Param::Mute && id != Param::Source && id != Param::Name;
 }
 
-// Whether the new code is taken on the edited channel itself.
-EditOutcome Judge(const CAudio_Data& image, const ParamKey& key, int code) {
+const int ZeroDbGainCode = EqGainCodeOf(0.0);
+
+// Whether the new code is taken on the edited channel itself, and if not, why.
+EditRefusal Refusal(const CAudio_Data& image, const ParamKey& key, int code) {
     const CEQ& eq = image.Channel(key.Channel).Eq();
-    const int old = GetCode(image, key);
     switch (key.Id) {
     case Param::BandFreq:
-        if (code < BandFreqMin(eq.Filter(key.Filter).Type()))
-            return EditOutcome::Refused;
-        [[fallthrough]];
+        return code < BandFreqMin(eq.Filter(key.Filter).Type()) ? EditRefusal::BelowShelfSplit
+                                                                : EditRefusal::None;
+    case Param::BandType:
+        // The device's input bands are peaking bands only.
+        return ChannelNames::IsInput(key.Channel) && code != CFilter::Peaking ? EditRefusal::PeakingOnly
+                                                                              : EditRefusal::None;
+    case Param::BandBypass:
+        // A band at 0.0 dB does nothing; it stays bypassed.
+        return code == 0 && eq.Filter(key.Filter).GainCode() == ZeroDbGainCode ? EditRefusal::BypassedAtZeroDb
+                                                                               : EditRefusal::None;
+    case Param::XoverFreq:
+        return (key.Filter == CEQ::HighPassIndex ? code > eq.LowPass().Freq() : code < eq.HighPass().Freq())
+                   ? EditRefusal::CrossoverOrder
+                   : EditRefusal::None;
+    default:
+        return EditRefusal::None;
+    }
+}
+
+// Parameters whose setter is skipped when the value is the one held (the
+// crossover's frequency and slope, and the rest, are written every time).
+bool SkipsWhenHeld(Param id) {
+    switch (id) {
+    case Param::BandFreq:
     case Param::BandType:
     case Param::BandBandwidth:
     case Param::BandGain:
     case Param::BandSlope:
-        return code == old ? EditOutcome::Unchanged : EditOutcome::Applied;
     case Param::BandBypass:
-        return code == old ? EditOutcome::Unchanged : EditOutcome::Applied;
-    case Param::XoverFreq:
-        if (key.Filter == CEQ::HighPassIndex ? code > eq.LowPass().Freq() : code < eq.HighPass().Freq())
-            return EditOutcome::Refused;
-        return EditOutcome::Applied;
     case Param::XoverAlign:
     case Param::Source:
-        return code == old ? EditOutcome::Unchanged : EditOutcome::Applied;
+        return true;
     default:
-        return EditOutcome::Applied;
+        return false;
     }
 }
 
@@ -133,17 +151,26 @@ int LinkedPartner(const AppState& links, int wire) {
 
 EditResult ApplyEdit(CAudio_Data& image, const AppState& links, const ParamKey& key, int code) {
     EditResult result;
-    if (key.Channel < 0 || key.Channel >= ChannelNames::Count || key.Id == Param::Name) {
+    const auto refuse = [&result](EditRefusal why) {
         result.Outcome = EditOutcome::Refused;
+        result.Why = why;
         return result;
-    }
+    };
+    if (key.Channel < 0 || key.Channel >= ChannelNames::Count || key.Id == Param::Name)
+        return refuse(EditRefusal::OutOfRange);
     const ParamInfo& info = InfoOf(key.Id);
-    if (!Applies(info, key.Channel) || !InRange(info, code)) {
-        // What no entry box would pass on reaches neither channel.
+    // What no entry box would pass on reaches neither channel.
+    if (!Applies(info, key.Channel))
+        return refuse(EditRefusal::WrongChannel);
+    if (!InRange(info, code))
+        return refuse(EditRefusal::OutOfRange);
+    result.Why = Refusal(image, key, code);
+    if (result.Why != EditRefusal::None)
         result.Outcome = EditOutcome::Refused;
-        return result;
-    }
-    result.Outcome = Judge(image, key, code);
+    else if (SkipsWhenHeld(key.Id) && code == GetCode(image, key))
+        result.Outcome = EditOutcome::Unchanged;
+    else
+        result.Outcome = EditOutcome::Applied;
     if (result.Outcome == EditOutcome::Applied)
         SetRecorded(image, result.Step, key, code);
 
@@ -194,7 +221,7 @@ EditResult CopySettings(CAudio_Data& image, int source, int target, bool isInput
         image.Output(target).CopySettings(image.Output(source));
     }
     image.Channel(wire).ComputeCurve();
-    AddDiff(result.Step, keys, before, Snapshot(image, keys), ParamKey{-1, Param::Name, 0}, false);
+    AddDiff(result.Step, keys, before, Snapshot(image, keys), ParamKey{-1, Param::Name, 0});
     result.Outcome = EditOutcome::Applied;
     return result;
 }
@@ -205,24 +232,36 @@ EditResult CopyChannel(CAudio_Data& image, int source, int target, bool isInput)
     return CopySettings(image, source, target, isInput, !isInput);
 }
 
+namespace {
+bool& LinkFlag(AppState& links, int pair) {
+    return pair == 0 ? links.LinkInputs : (pair == 1 ? links.LinkOut12 : links.LinkOut34);
+}
+} // namespace
+
 EditResult SetLink(CAudio_Data& image, AppState& links, int pair, bool on) {
-    bool* flags[] = {&links.LinkInputs, &links.LinkOut12, &links.LinkOut34};
     EditResult result;
     if (pair < 0 || pair > 2)
         return result;
-    *flags[pair] = on;
-    if (!on)
-        return result;
-    if (pair == 0)
-        return CopySettings(image, 0, 1, true, false);
-    const int first = pair == 1 ? 0 : 2;
-    result = CopySettings(image, first, first + 1, false, false);
-    const ParamKey pol{ChannelNames::Wire(false, first + 1), Param::Polarity, 0};
-    const int old = GetCode(image, pol);
-    const int now = image.Output(first).Polarity();
-    SetCode(image, pol, now);
-    if (old != now)
-        result.Step.Changes.push_back({pol, old, now, {}, {}});
+    bool& flag = LinkFlag(links, pair);
+    const LinkChange change{pair, flag, on};
+    flag = on;
+    if (on) {
+        if (pair == 0) {
+            result = CopySettings(image, 0, 1, true, false);
+        } else {
+            const int first = pair == 1 ? 0 : 2;
+            result = CopySettings(image, first, first + 1, false, false);
+            const ParamKey pol{ChannelNames::Wire(false, first + 1), Param::Polarity, 0};
+            const int old = GetCode(image, pol);
+            const int now = image.Output(first).Polarity();
+            SetCode(image, pol, now);
+            if (old != now)
+                result.Step.Changes.push_back({pol, old, now, {}, {}});
+        }
+    }
+    result.Outcome = EditOutcome::Applied;
+    if (change.Old != change.New)
+        result.Step.Links.push_back(change);
     return result;
 }
 
@@ -254,6 +293,12 @@ void Replay(CAudio_Data& image, const EditStep& step, bool undo) {
         else
             std::for_each(step.Changes.begin(), step.Changes.end(), apply);
     }
+}
+
+void Replay(CAudio_Data& image, AppState& links, const EditStep& step, bool undo) {
+    Replay(image, step, undo);
+    for (const LinkChange& c : step.Links)
+        LinkFlag(links, c.Pair) = undo ? c.Old : c.New;
 }
 
 std::vector<ParamKey> ChannelKeys(int wire) {

@@ -21,13 +21,23 @@ struct Change {
     std::string NewName;
 };
 
+// A link switch: pair 0 CHA/CHB, 1 Out1/Out2, 2 Out3/Out4.
+struct LinkChange {
+    int Pair = 0;
+    bool Old = false;
+    bool New = false;
+};
+
 // Everything one user action changed, in the order it was applied. A setter
 // that moves another parameter (a gain of 0.0 dB bypasses its band, a shelf
 // type moves its frequency) is recorded before the parameter that moved it,
-// so applying the changes forwards or backwards gives the same image.
+// so applying the changes forwards or backwards gives the same image. A link
+// switch is part of the step that copied the pair, so taking it back
+// releases the pair as well.
 struct EditStep {
+    std::vector<LinkChange> Links;
     std::vector<Change> Changes;
-    bool Empty() const { return Changes.empty(); }
+    bool Empty() const { return Changes.empty() && Links.empty(); }
     // The channels it touched (for refreshing views).
     bool Touches(int wire) const;
 };
@@ -38,8 +48,20 @@ enum class EditOutcome {
     Refused,   // outside the range, the wrong kind of channel, or against the crossover order
 };
 
+// Why an edit was refused.
+enum class EditRefusal {
+    None,
+    OutOfRange,       // outside the parameter's range, or no such channel or parameter
+    WrongChannel,     // a parameter of the other kind of channel
+    BelowShelfSplit,  // a high shelf below the shelf split
+    CrossoverOrder,   // a high-pass above its low-pass, or a low-pass below its high-pass
+    PeakingOnly,      // a shelf type on an input band
+    BypassedAtZeroDb, // a band at 0.0 dB taken out of bypass
+};
+
 struct EditResult {
     EditOutcome Outcome = EditOutcome::Unchanged;
+    EditRefusal Why = EditRefusal::None;
     EditStep Step;
     bool Applied() const { return Outcome == EditOutcome::Applied; }
 };
@@ -51,9 +73,9 @@ int LinkedPartner(const AppState& links, int wire);
 // its pair is linked. The rules by parameter:
 // - a band's type, frequency, bandwidth, gain and slope: nothing happens when
 //   the value is the one held; a high shelf takes no frequency below the shelf
-//   split; the bypass follows the gain (0.0 dB bypasses);
-// - bypass: set as asked (the EQ page's button leaves a band at 0.0 dB
-//   bypassed before it gets here);
+//   split; the bypass follows the gain (0.0 dB bypasses); an input band is a
+//   peaking band only;
+// - bypass: set as asked, but a band at 0.0 dB stays bypassed;
 // - a crossover frequency above its low-pass (high-pass) or below its
 //   high-pass (low-pass) is refused, and the partner still takes the
 //   channel's frequency; slopes are always written; an alignment is written
@@ -81,7 +103,10 @@ EditResult SetLink(CAudio_Data& image, AppState& links, int pair, bool on);
 int SourceAfterClick(int oldSource, bool aClicked);
 
 // Applies a step's changes again (redo) or takes them back (undo), through the
-// setters, so the device is sent what changed.
+// setters, so the device is sent what changed; the link flags it switched
+// are set as they were before (undo) or after it (redo).
+void Replay(CAudio_Data& image, AppState& links, const EditStep& step, bool undo);
+// The same for the channels alone (a step that switched no link).
 void Replay(CAudio_Data& image, const EditStep& step, bool undo);
 
 // Every parameter of channel `wire` but its name, in the order in which

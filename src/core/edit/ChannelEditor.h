@@ -21,7 +21,10 @@ public:
     const AppState& LinkFlags() const { return Links; }
     int Code(const ParamKey& key) const { return GetCode(Img, key); }
 
-    EditResult Apply(const ParamKey& key, int code) { return Told(ApplyEdit(Img, Links, key, code)); }
+    // `by`: who makes the edit, for a group with an owner (EditHistory).
+    EditResult Apply(const ParamKey& key, int code, const void* by = nullptr) {
+        return Told(ApplyEdit(Img, Links, key, code), by);
+    }
     EditResult Apply(bool isInput, int channel, Param id, int code, int filter = 0) {
         return Apply({ChannelNames::Wire(isInput, channel), id, filter}, code);
     }
@@ -47,8 +50,9 @@ public:
     // there is nothing to take back or apply again, or a group is open.
     bool Undo() { return Replayed(History.Undo(), true); }
     bool Redo() { return Replayed(History.Redo(), false); }
-    // Edits between these form one step (a drag, an arrow held down).
-    void BeginGroup() { History.BeginGroup(); }
+    // Edits between these form one step (a drag, an arrow held down); with
+    // an owner, only the owner's edits.
+    void BeginGroup(const void* owner = nullptr) { History.BeginGroup(owner); }
     void EndGroup() { History.EndGroup(); }
     // The image was replaced as a whole: a new history starts.
     void ResetHistory() { History.Clear(); }
@@ -58,10 +62,10 @@ public:
     void SwapHistory(EditHistory& other) { std::swap(History, other); }
 
 private:
-    EditResult Told(EditResult r) {
+    EditResult Told(EditResult r, const void* by = nullptr) {
         if (r.Step.Empty())
             return r;
-        History.Record(r.Step);
+        History.Record(r.Step, by);
         if (Listen)
             Listen(r.Step);
         return r;
@@ -69,7 +73,7 @@ private:
     bool Replayed(const EditStep* step, bool undo) {
         if (!step)
             return false;
-        Replay(Img, *step, undo);
+        Replay(Img, Links, *step, undo);
         if (Listen)
             Listen(*step);
         return true;

@@ -25,9 +25,6 @@ constexpr std::array<const char*, 2> ShelfSlopes = {"6", "12"};
 constexpr std::array<const char*, 3> Alignments = {"L_R", "Bessel", "BTWorth"};
 constexpr std::array<const char*, 4> XoverSlopes = {"12dB", "18dB", "24dB", "48dB"};
 
-constexpr int MinHz = 20;
-constexpr int MaxHz = 20000;
-
 using K = ChannelKinds;
 using F = FilterFamily;
 using T = TextKind;
@@ -52,13 +49,13 @@ const std::array<ParamInfo, 23> Table = {{
     {"limit-release", Param::LimRelease, K::Outputs, F::None, 0, ReleaseMaxCode, T::Choice, 0, nullptr,
      Releases},
     {"type", Param::BandType, K::Both, F::Band, 0, 2, T::Choice, 0, nullptr, BandTypes},
-    {"freq", Param::BandFreq, K::Both, F::Band, MinHz, MaxHz, T::Freq, ModeEqFreq},
+    {"freq", Param::BandFreq, K::Both, F::Band, MinFreqHz, MaxFreqHz, T::Freq, ModeEqFreq},
     {"bw", Param::BandBandwidth, K::Both, F::Band, 0, BandwidthMaxCode, T::Bandwidth, ModeBandwidth},
     {"gain", Param::BandGain, K::Both, F::Band, EqGainScale.Min, EqGainScale.Max, T::Linear, ModeLinear,
      &EqGainScale},
     {"slope", Param::BandSlope, K::Both, F::Band, 0, 1, T::Choice, 0, nullptr, ShelfSlopes},
     {"bypass", Param::BandBypass, K::Both, F::Band, 0, 1, T::Choice, 0, nullptr, OffOn},
-    {"freq", Param::XoverFreq, K::Both, F::Crossover, MinHz, MaxHz, T::Freq, ModeHighPassFreq},
+    {"freq", Param::XoverFreq, K::Both, F::Crossover, MinFreqHz, MaxFreqHz, T::Freq, ModeHighPassFreq},
     {"align", Param::XoverAlign, K::Both, F::Crossover, 0, 2, T::Choice, 0, nullptr, Alignments},
     {"slope", Param::XoverSlope, K::Both, F::Crossover, 0, 3, T::Choice, 0, nullptr, XoverSlopes},
 }};
@@ -262,11 +259,11 @@ void SetCode(CAudio_Data& image, const ParamKey& key, int code) {
 }
 
 int BandFreqMin(int type) {
-    return type == CFilter::HighShelf ? CFilter::ShelfSplitHz : MinHz;
+    return type == CFilter::HighShelf ? CFilter::ShelfSplitHz : MinFreqHz;
 }
 
 int BandFreqStepMax(int type) {
-    return type == CFilter::LowShelf ? CFilter::ShelfSplitHz : MaxHz;
+    return type == CFilter::LowShelf ? CFilter::ShelfSplitHz : MaxFreqHz;
 }
 
 ParseResult ParseTyped(const ParamInfo& info, std::string_view text, int oldCode, int minFreq) {

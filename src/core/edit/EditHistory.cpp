@@ -1,8 +1,17 @@
 #include "EditHistory.h"
 
 #include <algorithm>
+#include <utility>
 
 void EditHistory::Merge(EditStep& into, const EditStep& step) {
+    for (const LinkChange& c : step.Links) {
+        auto same = std::find_if(into.Links.begin(), into.Links.end(),
+                                 [&](const LinkChange& k) { return k.Pair == c.Pair; });
+        if (same == into.Links.end())
+            into.Links.push_back(c);
+        else
+            same->New = c.New;
+    }
     for (const Change& c : step.Changes) {
         auto same = std::find_if(into.Changes.begin(), into.Changes.end(),
                                  [&](const Change& k) { return k.Key == c.Key; });
@@ -15,10 +24,11 @@ void EditHistory::Merge(EditStep& into, const EditStep& step) {
     }
 }
 
-void EditHistory::Record(const EditStep& step) {
+void EditHistory::Record(const EditStep& step, const void* by) {
     if (step.Empty())
         return;
-    if (GroupDepth > 0 && GroupOpen) {
+    const bool member = GroupDepth > 0 && (Owner == nullptr || by == Owner);
+    if (member && GroupOpen) {
         Merge(Steps.back(), step);
         return;
     }
@@ -30,12 +40,14 @@ void EditHistory::Record(const EditStep& step) {
     if (Steps.size() > MaxSteps)
         Steps.pop_front();
     Done = Steps.size();
-    GroupOpen = GroupDepth > 0;
+    GroupOpen = member;
 }
 
-void EditHistory::BeginGroup() {
-    if (GroupDepth++ == 0)
+void EditHistory::BeginGroup(const void* owner) {
+    if (GroupDepth++ == 0) {
         GroupOpen = false;
+        Owner = owner;
+    }
 }
 
 void EditHistory::EndGroup() {
@@ -43,13 +55,16 @@ void EditHistory::EndGroup() {
         return;
     if (--GroupDepth > 0)
         return;
-    GroupOpen = false;
+    const bool own = std::exchange(GroupOpen, false);
+    Owner = nullptr;
     // A drag that ended where it began leaves nothing to undo.
-    if (Done > 0 && Done == Steps.size()) {
+    if (own && Done > 0 && Done == Steps.size()) {
         EditStep& last = Steps.back();
-        const bool noop = std::all_of(last.Changes.begin(), last.Changes.end(), [](const Change& c) {
-            return c.Old == c.New && c.OldName == c.NewName;
-        });
+        const bool noop =
+            std::all_of(last.Changes.begin(), last.Changes.end(),
+                        [](const Change& c) { return c.Old == c.New && c.OldName == c.NewName; }) &&
+            std::all_of(last.Links.begin(), last.Links.end(),
+                        [](const LinkChange& c) { return c.Old == c.New; });
         if (noop) {
             Steps.pop_back();
             Done = Steps.size();

@@ -25,10 +25,29 @@ void Collect(std::vector<Change>* changes, EditResult&& result) {
         changes->push_back(std::move(c));
 }
 
-} // namespace
+// What a refused edit says, in the words of `set`.
+std::string RefusalText(const SetRequest& q, const ParamKey& key, EditRefusal why) {
+    switch (why) {
+    case EditRefusal::CrossoverOrder:
+        return key.Filter == CEQ::HighPassIndex ? "hp-freq: above the low-pass frequency"
+                                                : "lp-freq: below the high-pass frequency";
+    case EditRefusal::PeakingOnly:
+        return q.Param + ": input bands are PEQ only";
+    case EditRefusal::BypassedAtZeroDb:
+        return q.Param + ": a band at 0.0 dB stays bypassed";
+    default:
+        return q.Param + ": Out of Range: " + q.Value;
+    }
+}
 
-bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error, const AppState& links,
-              std::vector<Change>* changes) {
+// A refusal that only the device's own values decide (the image checked
+// before connecting is a fresh one, not the device's).
+bool DependsOnDevice(EditRefusal why) {
+    return why == EditRefusal::BypassedAtZeroDb;
+}
+
+bool Apply(CAudio_Data& image, const SetRequest& q, std::string& error, const AppState& links,
+           std::vector<Change>* changes, bool judgeDeviceValues) {
     const std::string& p = q.Param;
     ParamKey key{q.Channel, Param::Gain, 0};
     const ParamInfo* info = FindSetParam(p, key);
@@ -66,23 +85,22 @@ bool ApplySet(CAudio_Data& image, const SetRequest& q, std::string& error, const
     }
     EditResult result = ApplyEdit(image, links, key, code);
     if (result.Outcome == EditOutcome::Refused) {
-        if (info->Id == Param::XoverFreq)
-            error = key.Filter == CEQ::HighPassIndex ? "hp-freq: above the low-pass frequency"
-                                                     : "lp-freq: below the high-pass frequency";
-        else
-            error = p + ": Out of Range: " + q.Value;
-        return false;
+        if (judgeDeviceValues || !DependsOnDevice(result.Why)) {
+            error = RefusalText(q, key, result.Why);
+            return false;
+        }
+        return true;
     }
     Collect(changes, std::move(result));
     return true;
 }
 
-bool ApplySets(CAudio_Data& image, const std::vector<SetRequest>& requests, std::string& error,
-               const AppState& links, std::vector<Change>* changes) {
+bool ApplyAll(CAudio_Data& image, const std::vector<SetRequest>& requests, std::string& error,
+              const AppState& links, std::vector<Change>* changes, bool judgeDeviceValues) {
     CAudio_Data trial = image;
     std::vector<Change> taken;
     for (const SetRequest& request : requests) {
-        if (!ApplySet(trial, request, error, links, changes ? &taken : nullptr))
+        if (!Apply(trial, request, error, links, changes ? &taken : nullptr, judgeDeviceValues))
             return false;
     }
     image = trial;
@@ -92,9 +110,22 @@ bool ApplySets(CAudio_Data& image, const std::vector<SetRequest>& requests, std:
     return true;
 }
 
+} // namespace
+
+bool ApplySet(CAudio_Data& image, const SetRequest& request, std::string& error, const AppState& links,
+              std::vector<Change>* changes) {
+    return Apply(image, request, error, links, changes, true);
+}
+
+bool ApplySets(CAudio_Data& image, const std::vector<SetRequest>& requests, std::string& error,
+               const AppState& links, std::vector<Change>* changes) {
+    return ApplyAll(image, requests, error, links, changes, true);
+}
+
 bool CheckSets(const std::vector<SetRequest>& requests, std::string& error) {
     // A fresh image has every band a peak filter and the crossovers wide open:
     // the widest ranges a device can have, so nothing valid is refused here.
+    // Its bands are at 0.0 dB, which the device's may not be.
     CAudio_Data scratch;
-    return ApplySets(scratch, requests, error);
+    return ApplyAll(scratch, requests, error, {}, nullptr, false);
 }

@@ -40,5 +40,5 @@ bool ApplySets(CAudio_Data& image, const std::vector<SetRequest>& requests, std:
 // the other channel kind, text that is no value, values beyond a box's range)
 // before anything is connected, by trying the changes on a fresh image.
 // What depends on the device's own values (a high shelf's lower end, the
-// crossover order) is judged again against them.
+// crossover order, whether a band is at 0.0 dB) is judged again against them.
 bool CheckSets(const std::vector<SetRequest>& requests, std::string& error);

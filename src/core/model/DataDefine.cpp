@@ -1,5 +1,6 @@
 #include "DataDefine.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -124,7 +125,7 @@ int FreqToX(double freq, int width) {
     // drawn place their handles on every load, without a logarithm each.
     if (freq <= 0 || perDecade == 0)
         return 0;
-    return TruncToInt(std::log10(freq / 20) * perDecade);
+    return TruncToInt(std::log10(freq / MinFreqHz) * perDecade);
 }
 
 double YToDb(int y, int height) {
@@ -137,13 +138,9 @@ double YToDb(int y, int height) {
 int XToFreq(int x, int width) {
     const int perDecade = width / 3;
     if (perDecade <= 0)
-        return 20;
-    double f = 20 * std::pow(10.0, static_cast<double>(x) / perDecade);
-    if (f < 20)
-        f = 20;
-    if (f > 20000)
-        f = 20000;
-    return TruncToInt(f);
+        return MinFreqHz;
+    const double f = MinFreqHz * std::pow(10.0, static_cast<double>(x) / perDecade);
+    return TruncToInt(std::clamp(f, double{MinFreqHz}, double{MaxFreqHz}));
 }
 
 double SpeedOfSound(int temperatureCode) {
@@ -328,7 +325,7 @@ ParseResult ParseFreq(std::string_view text, int minFreq, int oldCode) {
     int v = 0;
     if (!ReadLeadingInteger(text, v))
         return Reject(oldCode);
-    if (v > 20000 || v < minFreq)
+    if (v > MaxFreqHz || v < minFreq)
         return Reject(oldCode);
     return Accept(v);
 }
@@ -413,4 +410,8 @@ const char* XoverTypeText(int type) {
 }
 const char* BypassText(int bypass) {
     return Pick(std::array<const char*, 2>{"On", "Bypass"}, bypass);
+}
+
+const char* BypassEditText(int bypass) {
+    return Pick(std::array<const char*, 2>{"On", "ByPass"}, bypass);
 }

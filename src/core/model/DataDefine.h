@@ -15,8 +15,14 @@ inline constexpr int GridPoints = 241;
 // thirteen exceptions; the last entry is 20000.
 const std::array<double, GridPoints>& FreqGrid();
 
-// Graph conversions: +20 dB at the top, -40 dB at the bottom; 20 Hz .. 20 kHz, width div 3 pixels a decade.
-// DbToY is inline below: the curves convert every point.
+// Frequencies in whole hertz: every frequency parameter (bands, crossovers)
+// and the graph's axis span these. A high-pass at the lowest and a low-pass
+// at the highest are switched off.
+inline constexpr int MinFreqHz = 20;
+inline constexpr int MaxFreqHz = 20000;
+
+// Graph conversions: +20 dB at the top, -40 dB at the bottom; MinFreqHz .. MaxFreqHz, width div 3 pixels a
+// decade. DbToY is inline below: the curves convert every point.
 int FreqToX(double freq, int width);
 double YToDb(int y, int height);
 int XToFreq(int x, int width);
@@ -110,7 +116,8 @@ const char* BandTypeText(int type);     // "PEQ" / "Lo" / "Hi"
 const char* ShelfSlopeText(int slope);  // "6" / "12"
 const char* XoverSlopeText(int slope);  // "12dB" / "18dB" / "24dB" / "48dB"
 const char* XoverTypeText(int type);    // "L_R" / "Bessel" / "BTWorth"
-const char* BypassText(int bypass);     // "Bypass" / "On"
+const char* BypassText(int bypass);     // "Bypass" / "On": the EQ page's box when it is refreshed
+const char* BypassEditText(int bypass); // "ByPass" / "On": after a change on the page or the graph
 
 // Truncation toward zero that cannot overflow the int conversion.
 inline int TruncToInt(double v) {

@@ -5,8 +5,6 @@
 #include "DataDefine.h"
 
 namespace {
-constexpr int MinFreq = 20;
-constexpr int MaxFreq = 20000;
 constexpr int BypassGainCode = 300; // 0 dB
 constexpr int MaxSource = 2;
 constexpr int MaxBandType = 2;
@@ -28,7 +26,7 @@ int Flag(std::uint8_t byte) {
 }
 
 int LimitFreq(int hz) {
-    return std::clamp(hz, MinFreq, MaxFreq);
+    return std::clamp(hz, MinFreqHz, MaxFreqHz);
 }
 
 Block BlockAt(ChannelBlock block, int offset) {

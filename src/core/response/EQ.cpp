@@ -19,12 +19,12 @@ CEQ::CEQ(FreshTag) {
     CFilter& hp = Filters[HighPassIndex];
     hp.SetType(CFilter::HighPass);
     hp.SetEqBand(0);
-    hp.SetFreq(20);
+    hp.SetFreq(MinFreqHz);
     hp.SetBandIndex(6);
     CFilter& lp = Filters[LowPassIndex];
     lp.SetType(CFilter::LowPass);
     lp.SetEqBand(0);
-    lp.SetFreq(20000);
+    lp.SetFreq(MaxFreqHz);
     lp.SetBandIndex(6);
 }
 
@@ -159,8 +159,8 @@ FilterFields CEQ::Clamped(FilterFields f, int slot) {
             return lo;
         return v > hi ? hi : v;
     };
-    f.Freq = std::clamp(f.Freq, 20, 20000);
-    f.SentFreq = std::clamp(f.SentFreq, 20, 20000);
+    f.Freq = std::clamp(f.Freq, MinFreqHz, MaxFreqHz);
+    f.SentFreq = std::clamp(f.SentFreq, MinFreqHz, MaxFreqHz);
     f.Gain = clampDouble(f.Gain, -30.0, 15.0);
     f.Bandwidth = clampDouble(f.Bandwidth, 0.05, 3.0);
     f.Bypass = f.Bypass != 0 ? 1 : 0;

@@ -64,7 +64,7 @@ void CFilter::SetType(int type) {
     if ((type == LowShelf && F.Freq > ShelfSplitHz) || (type == HighShelf && F.Freq < ShelfSplitHz))
         F.Freq = ShelfSplitHz;
     if (type == LowPass)
-        F.SentFreq = 20000;
+        F.SentFreq = MaxFreqHz;
     PlaceEqHandles();
     Changed();
 }

@@ -11,8 +11,8 @@
 // Every field a program file stores for one filter, in file order.
 struct FilterFields {
     int Type = 0;
-    int Freq = 20;
-    int SentFreq = 20;
+    int Freq = MinFreqHz;
+    int SentFreq = MinFreqHz;
     double Gain = 0.0;
     int Bypass = 1;
     double Bandwidth = 0.05;

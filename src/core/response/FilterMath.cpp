@@ -199,8 +199,8 @@ ResponseKind DesignFilter(const FilterParams& p, SectionCascade& out) {
         return ResponseKind::Cascade;
     case 3:
     case 4:
-        // 20 Hz high-pass and 20 kHz low-pass are the "off" positions.
-        if ((p.Type == 3 && p.Freq == 20) || (p.Type == 4 && p.Freq == 20000)) {
+        // A high-pass at the lowest and a low-pass at the highest frequency are "off".
+        if ((p.Type == 3 && p.Freq == MinFreqHz) || (p.Type == 4 && p.Freq == MaxFreqHz)) {
             return ResponseKind::Flat;
         }
         if (p.Slope < 0 || p.Slope > 3 || p.XoverType < 0 || p.XoverType > 2) {

@@ -216,7 +216,7 @@ int GraphDrag::DragXover(CFilter& f, GPoint cursor, GPoint grab, int partnerFreq
     if (x <= 0) {
         x = 0;
         if (f.Type() == CFilter::HighPass) {
-            f.SetFreq(20); // the left edge switches the high-pass off
+            f.SetFreq(MinFreqHz); // the left edge switches the high-pass off
             return 1;
         }
     }

@@ -31,4 +31,7 @@ struct CSendData {
     int SentOffset = 0;
     // USB: the answer has arrived; the frame leaves at the next tick.
     bool Answered = false;
+    // A request of a stored program's read-back: its replies mean something
+    // only on the link that asked, so a close drops it.
+    bool ReadBack = false;
 };

@@ -17,6 +17,8 @@ public:
     CSendData& At(int i) { return Frames[static_cast<std::size_t>(i)]; }
     const CSendData& At(int i) const { return Frames[static_cast<std::size_t>(i)]; }
     void RemoveHead() { Frames.pop_front(); }
+    // Drops every frame `drop` picks.
+    template <typename Pred> void RemoveIf(Pred drop) { std::erase_if(Frames, drop); }
     void Clear() { Frames.clear(); }
 
 private:

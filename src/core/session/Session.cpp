@@ -156,10 +156,34 @@ void Session::ReadProgram(int program) {
         return;
     Cmd->Decoder().ForgetReceived();
     CSendDataQueue& queue = Cmd->Queue();
-    queue.Append(CSendData(BuildNameRequest(program)));
+    queue.Append(CSendData(BuildNameRequest(program))).ReadBack = true;
     for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
-        queue.Append(CSendData(BuildChannelRequest(program, c, TypeUpload), TypeUpload));
+        queue.Append(CSendData(BuildChannelRequest(program, c, TypeUpload), TypeUpload)).ReadBack = true;
     SingleRead = program;
+}
+
+void Session::SendCopiedChannel(bool isInput, int target) {
+    const int count = isInput ? CAudio_Data::InputCount() : CAudio_Data::OutputCount();
+    if (!LinkOpen || target < 0 || target >= count)
+        return;
+    CSendDataQueue& queue = Cmd->Queue();
+    if (!isInput) {
+        queue.Append(CSendData(BuildOutputStoreFrame(Device, 0, target)));
+        return;
+    }
+    // The device takes an input copy with input 0 sent after it.
+    queue.Append(CSendData(BuildInputStoreFrame(Device, 0, target)));
+    queue.Append(CSendData(BuildInputStoreFrame(Device, 0, 0)));
+}
+
+void Session::SendLinkedPair(int pair) {
+    if (!LinkOpen || pair < 0 || pair > 2)
+        return;
+    CSendDataQueue& queue = Cmd->Queue();
+    if (pair == 0)
+        queue.Append(CSendData(BuildInputStoreFrame(Device, 0, 1)));
+    else
+        queue.Append(CSendData(BuildOutputStoreFrame(Device, 0, pair == 1 ? 1 : 3)));
 }
 
 void Session::StoreProgramToDevice(int program) {
@@ -279,7 +303,13 @@ void Session::ProgramArrived(int program) {
     image.CopyChannelsFrom(Cmd->Decoder().ReceiveImage());
     Known(program, image);
     Host.ProgramUploaded(program);
-    if (single || program != ProgramLast)
+    if (single) {
+        // The store before it ended in a close, which waited for this.
+        if (std::exchange(CloseAfterReadBack, false))
+            CloseAfterTransfer();
+        return;
+    }
+    if (program != ProgramLast)
         return;
     const bool saved = Host.SaveProgramSet();
     if (!LinkOpen)
@@ -339,8 +369,13 @@ void Session::FollowProgramChange(int program) {
     RecallProgram(program);
 }
 
-// After the last frame of a transfer: a close that was waiting for it.
+// After the last frame of a transfer: a close that was waiting for it. A
+// store's read-back queued after it is read first, then the link closes.
 void Session::CloseAfterTransfer() {
+    if (LinkOpen && (St.ProgramChangeClose || St.CloseAfterStore) && SingleRead >= 0) {
+        CloseAfterReadBack = true;
+        return;
+    }
     if (St.ProgramChangeClose && LinkOpen) {
         CloseLink();
         Host.SetLamp(LampColour::Red, false);
@@ -389,6 +424,10 @@ void Session::CloseLink() {
     LinkOpen = false;
     SingleRead = -1;
     AwaitingProgram = false;
+    CloseAfterReadBack = false;
+    // A read-back left queued would be answered on the next link, as if a
+    // read-all's program had come (a USB close keeps the rest of its queue).
+    Cmd->Queue().RemoveIf([](const CSendData& f) { return f.ReadBack; });
     ReconnectPending = false;
     St.UsbBusy = false;
     UsbBusyTicks = 0;

@@ -122,6 +122,9 @@ public:
     // the device image, the recall switching the device to it. A status reply
     // that left the device before the recall is not taken for a program change.
     void SwitchProgram(int program);
+    // A transfer is queued whose end closes a link waiting to close: a
+    // store's last frame not yet sent, a read-all's or a read-back's requests.
+    bool ClosingTransferQueued() const;
     // A closed link may still be letting its last bytes out; a host that
     // opens another link to the same port lets it go first.
     void DropClosedLink() { ClosedLink.reset(); }
@@ -136,6 +139,13 @@ public:
     // device to it). The program image fills as with read-all and the host
     // hears ProgramUploaded; the decoder keeps the replies as received.
     void ReadProgram(int program);
+    // Channel copy and the link switch change a whole channel: the device is
+    // sent the whole channel (program byte 0), whoever the client is. A copy
+    // onto output `target`: its frame; onto input `target`: its frame, then
+    // input 0's. A link switched on (pair 0 CHA/CHB, 1 Out1/Out2, 2
+    // Out3/Out4): the frame of the pair's second channel.
+    void SendCopiedChannel(bool isInput, int target);
+    void SendLinkedPair(int pair);
 
     CAudio_Data& DeviceImage() { return Device; }
     const CAudio_Data& DeviceImage() const { return Device; }
@@ -194,7 +204,6 @@ private:
     void CloseLink();
     bool RecallWaiting() const;
     void CloseAfterTransfer();
-    bool ClosingTransferQueued() const;
     void Notice(NoticeKind kind);
     void Message(const ShownMessage& message);
     void Flush();
@@ -214,7 +223,8 @@ private:
     bool LinkOpen = false;
     bool ReconnectPending = false;
     int ProgressUpper = 0;
-    int SingleRead = -1; // the program ReadProgram is reading, or -1
+    int SingleRead = -1;             // the program ReadProgram is reading, or -1
+    bool CloseAfterReadBack = false; // a close waits for that read
     ConnectRead Read = ConnectRead::ProgramZero;
     bool AwaitingProgram = false; // ProgramInUse: the first status reply is still to come
     int UsbBusyTicks = 0;

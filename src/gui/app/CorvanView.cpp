@@ -46,6 +46,11 @@ CCorvanView::CCorvanView(AppState& state, CCorvanDoc& doc, DriverSettings driver
 }
 
 CCorvanView::~CCorvanView() {
+    // The editor windows refer to the graph and the edit layer: they go
+    // while both are still here (the graph is a child made before them, and
+    // the members go before any child).
+    delete OutEditor.data();
+    delete InEditor.data();
     // The driver refers to the session: it goes first.
     LinkDriver.reset();
 }
@@ -282,6 +287,13 @@ void CCorvanView::RefreshStrips() {
     State.LinkInputs = State.LinkOut12 = State.LinkOut34 = false;
     for (QPushButton* b : LinkButtons)
         b->setChecked(false);
+    // An editor open meanwhile shows what the image now holds, and steps
+    // from there; its caption loses the link.
+    for (EditorWindow* editor :
+         {static_cast<EditorWindow*>(InEditor.data()), static_cast<EditorWindow*>(OutEditor.data())})
+        if (editor)
+            editor->UpdateCaption();
+    RefreshVisibleEditor();
 }
 
 void CCorvanView::ShowProgramLabel(int program) {
@@ -387,15 +399,7 @@ void CCorvanView::RunChannelCopy() {
 void CCorvanView::CopyChannel(int source, int target, bool isInput) {
     if (!Edits.Copy(source, target, isInput).Applied())
         return;
-    CAudio_Data& d = Doc.Device();
-    // An output copy has marked the whole target; an input copy sends the
-    // target's whole channel, then input 0's.
-    if (isInput) {
-        QueueFrame(BuildInputStoreFrame(d, 0, target));
-        QueueFrame(BuildInputStoreFrame(d, 0, 0));
-    } else {
-        QueueFrame(BuildOutputStoreFrame(d, 0, target));
-    }
+    Sess.SendCopiedChannel(isInput, target);
     GraphCtl->Redraw();
 }
 
@@ -414,8 +418,18 @@ void CCorvanView::SourceClicked(int out, bool aClicked) {
     ShowSource(out);
 }
 
-// What an edit changed shows on the strips and the graph.
+// What an edit changed shows on the strips and the graph; a link switched
+// (by its button, or by an undo or redo) on its button and the captions.
 void CCorvanView::Edited(const EditStep& step) {
+    if (!step.Links.empty()) {
+        const bool flags[] = {State.LinkInputs, State.LinkOut12, State.LinkOut34};
+        for (std::size_t k = 0; k < LinkButtons.size(); ++k)
+            LinkButtons[k]->setChecked(flags[k]);
+        for (EditorWindow* editor :
+             {static_cast<EditorWindow*>(InEditor.data()), static_cast<EditorWindow*>(OutEditor.data())})
+            if (editor)
+                editor->UpdateCaption();
+    }
     for (int i = 0; i < CAudio_Data::OutputCount(); ++i) {
         if (!step.Touches(ChannelNames::Wire(false, i)))
             continue;
@@ -471,20 +485,16 @@ bool CCorvanView::QueueFrame(FrameBytes frame) {
 }
 
 void CCorvanView::LinkClicked(int pair, bool on) {
-    LinkButtons[static_cast<std::size_t>(pair)]->setChecked(on);
+    // The button and the captions follow through Edited.
     Edits.Link(pair, on);
+    LinkButtons[static_cast<std::size_t>(pair)]->setChecked(on);
     const bool inputs = pair == 0;
     EditorWindow* editor = inputs ? static_cast<EditorWindow*>(InEditor.data()) : OutEditor.data();
-    if (editor)
-        editor->UpdateCaption();
     if (!on)
         return;
     // The second channel of the pair now holds the first's settings: send it whole.
     const int second = inputs ? 1 : (pair == 1 ? 1 : 3);
-    if (inputs)
-        QueueFrame(BuildInputStoreFrame(Doc.Device(), 0, second));
-    else
-        QueueFrame(BuildOutputStoreFrame(Doc.Device(), 0, second));
+    Sess.SendLinkedPair(pair);
     // An editor showing the second channel shows what it now holds.
     if (editor && editor->isVisible() && Edit.IsInput == inputs && Edit.Channel == second)
         editor->Refresh();

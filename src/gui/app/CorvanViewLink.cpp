@@ -104,8 +104,10 @@ void CCorvanView::ProgramManagerEnded(ManagerFor purpose, bool ok) {
     if (!Sess.IsOpen())
         return;
     if (purpose == ManagerFor::Program) {
-        // The device switched programs while the manager was open: ask now.
-        if (Sess.ProgramChangePending())
+        // The device switched programs while the manager was open. A store
+        // (or a read) queued from it is the answer: the link closes after
+        // it. Otherwise ask now, once.
+        if (Sess.ProgramChangePending() && !Sess.ClosingTransferQueued())
             AskToSave(true);
         return;
     }

@@ -7,12 +7,18 @@
 #include "FormFont.h"
 #include "NumEdit.h"
 
+namespace {
+const ParamInfo& DelayInfo() {
+    return InfoOf(Param::Delay);
+}
+} // namespace
+
 CDelayDlg::CDelayDlg(QWidget* parent) : CEditorPage(parent), Bar(new QScrollBar(Qt::Horizontal, this)) {
     setFont(FormFont());
     const DialogUnits du(font());
     Bar->setObjectName(QStringLiteral("delayScroll"));
     Bar->setGeometry(du.Rect(7, 41, 83, 12));
-    Bar->setRange(0, DelayMaxCode);
+    Bar->setRange(DelayInfo().Min, DelayInfo().Max);
     Bar->setSingleStep(1);
     Bar->setPageStep(100);
     connect(Bar, &QAbstractSlider::actionTriggered, this, &CDelayDlg::ScrollAction);
@@ -20,21 +26,22 @@ CDelayDlg::CDelayDlg(QWidget* parent) : CEditorPage(parent), Bar(new QScrollBar(
     struct BoxPlace {
         const char* Name;
         const char* Unit;
-        DisplayMode Mode;
         int Y;
     };
-    const BoxPlace places[] = {
-        {"msBox", "Ms", ModeDelayMs, 22}, {"cmBox", "CM", ModeDelayCm, 40}, {"ftBox", "FT", ModeDelayFt, 58}};
-    for (std::size_t i = 0; i < Boxes.size(); ++i) {
+    const BoxPlace places[] = {{"msBox", "Ms", 22}, {"cmBox", "CM", 40}, {"ftBox", "FT", 58}};
+    // The table has the delay three times, in ms, cm and ft: a box each.
+    std::size_t i = 0;
+    for (const ParamInfo& row : ParamTable()) {
+        if (row.Id != Param::Delay || i >= Boxes.size())
+            continue;
         auto* box = new CNumEdit(this);
         box->setObjectName(QString::fromLatin1(places[i].Name));
         box->setGeometry(du.Rect(97, places[i].Y, 44, 12));
-        box->SetRange(0, DelayMaxCode);
-        box->SetMode(places[i].Mode);
+        SetUpBox(box, nullptr, row);
         connect(box, &CNumEdit::Committed, this, [this, box] { BoxCommitted(box); });
         (new QLabel(QString::fromLatin1(places[i].Unit), this))
             ->setGeometry(du.Rect(145, places[i].Y + 2, 16, 8));
-        Boxes[i] = box;
+        Boxes[i++] = box;
     }
 }
 
@@ -62,17 +69,17 @@ void CDelayDlg::ScrollAction(int action) {
     Bar->setSliderPosition(now);
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-        if (now > 0)
+        if (now > DelayInfo().Min)
             Take(now - 1);
         return;
     case QAbstractSlider::SliderSingleStepAdd:
-        if (now < DelayMaxCode)
+        if (now < DelayInfo().Max)
             Take(now + 1);
         return;
     case QAbstractSlider::SliderMove:
         // A jump straight to the far end from no delay is taken for a stray
         // report and dropped.
-        if ((wanted == DelayMaxCode && now == 0) || wanted == now)
+        if ((wanted == DelayInfo().Max && now == DelayInfo().Min) || wanted == now)
             return;
         Take(wanted);
         return;

@@ -9,15 +9,13 @@
 
 DynamicsPage::DynamicsPage(const Layout& layout, QWidget* parent) : CEditorPage(parent), Params(layout) {
     setFont(FormFont());
-    const LinearScale& scale = *Params.ThresholdScale;
-    Threshold = AddRow(10, "threshold", "Threshold", "dBu", scale.Min, scale.Max);
-    Threshold.Box->SetOffset(scale.Offset);
-    Threshold.Box->SetStep(scale.Step);
-    Threshold.Box->SetMode(Params.ThresholdMode);
-    Attack = AddRow(30, "attack", Params.AttackLabel, "Ms", 0, AttackMaxCode);
-    Attack.Box->SetMode(ModeAttack);
-    Release = AddRow(50, "release", Params.ReleaseLabel, nullptr, 0, ReleaseMaxCode);
-    Release.Box->SetMode(ModeRelease);
+    Threshold = AddRow(10, "threshold", "Threshold", "dBu");
+    SetUpBox(Threshold.Box, Threshold.Spin, InfoOf(Params.Threshold));
+    Attack = AddRow(30, "attack", Params.AttackLabel, "Ms");
+    SetUpBox(Attack.Box, Attack.Spin, InfoOf(Params.Attack));
+    // The release box shows the time the release makes, written by the page.
+    Release = AddRow(50, "release", Params.ReleaseLabel, nullptr);
+    SetUpBox(Release.Box, Release.Spin, InfoOf(Params.Release), ModeRelease);
     Release.Box->setReadOnly(Params.ReleaseReadOnly);
 
     connect(Threshold.Box, &CNumEdit::Committed, this, &DynamicsPage::ThresholdChanged);
@@ -27,8 +25,7 @@ DynamicsPage::DynamicsPage(const Layout& layout, QWidget* parent) : CEditorPage(
     connect(Release.Spin, &CNumSpin::Changed, this, &DynamicsPage::ReleaseChanged);
 }
 
-DynamicsPage::Row DynamicsPage::AddRow(int y, const char* name, const char* label, const char* unit, int min,
-                                       int max) {
+DynamicsPage::Row DynamicsPage::AddRow(int y, const char* name, const char* label, const char* unit) {
     const DialogUnits du(font());
     (new QLabel(QString::fromLatin1(label), this))->setGeometry(du.Rect(10, y + 2, 50, 8));
     auto* box = new CNumEdit(this);
@@ -37,7 +34,6 @@ DynamicsPage::Row DynamicsPage::AddRow(int y, const char* name, const char* labe
     auto* spin = new CNumSpin(this);
     spin->setObjectName(QString::fromLatin1(name) + QStringLiteral("Spin"));
     spin->SetBuddy(box);
-    spin->SetRange(min, max);
     if (unit)
         (new QLabel(QString::fromLatin1(unit), this))->setGeometry(du.Rect(126, y + 2, 20, 8));
     return {box, spin};

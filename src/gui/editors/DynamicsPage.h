@@ -11,13 +11,12 @@ class CNumSpin;
 class DynamicsPage : public CEditorPage {
     Q_OBJECT
 public:
-    // Which parameters a page edits, its threshold's scale and its labels.
+    // Which parameters a page edits (their ranges and scales are the
+    // parameter table's) and its labels.
     struct Layout {
         Param Threshold;
         Param Attack;
         Param Release;
-        const LinearScale* ThresholdScale;
-        DisplayMode ThresholdMode;
         const char* AttackLabel;
         const char* ReleaseLabel;
         bool ReleaseReadOnly;
@@ -32,7 +31,7 @@ private:
         CNumEdit* Box;
         CNumSpin* Spin;
     };
-    Row AddRow(int y, const char* name, const char* label, const char* unit, int min, int max);
+    Row AddRow(int y, const char* name, const char* label, const char* unit);
     void ThresholdChanged();
     void AttackChanged();
     void ReleaseChanged();

@@ -21,7 +21,6 @@
 
 namespace {
 constexpr int ColumnX[CEQ::BandCount] = {4, 76, 148, 220, 292, 365};
-const int ZeroDbCode = EqGainCodeOf(0.0);
 // Filter lists are a few hundred bytes; anything far larger is not one.
 constexpr qint64 MaxListBytes = 1 << 20;
 
@@ -119,9 +118,8 @@ void CEQDlg::BuildBand(int k) {
     b.Freq->setGeometry(du.Rect(x + 6, 33, 42, 12));
     b.FreqSpin = new CNumSpin(this);
     b.FreqSpin->SetBuddy(b.Freq);
-    b.FreqSpin->SetRange(20, 20000);
-    b.Freq->SetMode(ModeEqFreq);
-    b.FreqSpin->SetPos(20);
+    SetUpBox(b.Freq, b.FreqSpin, InfoOf(Param::BandFreq));
+    b.FreqSpin->SetPos(InfoOf(Param::BandFreq).Min);
     auto* hz = new QLabel(QStringLiteral("Hz"), this);
     hz->setGeometry(du.Rect(x + 51, 35, 14, 9));
 
@@ -130,8 +128,7 @@ void CEQDlg::BuildBand(int k) {
     b.Bandwidth->setGeometry(du.Rect(x + 6, 49, 42, 12));
     b.BandwidthSpin = new CNumSpin(this);
     b.BandwidthSpin->SetBuddy(b.Bandwidth);
-    b.BandwidthSpin->SetRange(0, BandwidthMaxCode);
-    b.Bandwidth->SetMode(ModeBandwidth);
+    SetUpBox(b.Bandwidth, b.BandwidthSpin, InfoOf(Param::BandBandwidth));
     b.BandwidthLabel = new QLabel(QStringLiteral("BW"), this);
     b.BandwidthLabel->setObjectName(QStringLiteral("bwLabel%1").arg(k));
     b.BandwidthLabel->setGeometry(du.Rect(x + 51, 51, 16, 9));
@@ -146,10 +143,7 @@ void CEQDlg::BuildBand(int k) {
     b.Gain->setGeometry(du.Rect(x + 6, 65, 42, 12));
     b.GainSpin = new CNumSpin(this);
     b.GainSpin->SetBuddy(b.Gain);
-    b.GainSpin->SetRange(EqGainScale.Min, EqGainScale.Max);
-    b.Gain->SetMode(ModeLinear);
-    b.Gain->SetStep(EqGainScale.Step);
-    b.Gain->SetOffset(EqGainScale.Offset);
+    SetUpBox(b.Gain, b.GainSpin, InfoOf(Param::BandGain));
     auto* db = new QLabel(QStringLiteral("dB"), this);
     db->setGeometry(du.Rect(x + 51, 67, 14, 9));
 
@@ -177,7 +171,8 @@ void CEQDlg::Refresh() {
     Filling = true;
     for (int k = 0; k < CEQ::BandCount; ++k) {
         Band& b = Bands[static_cast<std::size_t>(k)];
-        // Input bands are peaking bands only.
+        // Input bands are peaking bands only (the edit layer's rule): the
+        // list offers no other.
         b.Type->clear();
         const int types = IsInput() ? 1 : 3;
         for (int t = 0; t < types; ++t)
@@ -188,7 +183,7 @@ void CEQDlg::Refresh() {
         ShowType(k, Code(Param::BandType, k));
         ShowFreq(k);
         b.GainSpin->SetPos(Code(Param::BandGain, k));
-        ShowBypass(k);
+        ShowBypass(k, false);
     }
     Filling = false;
 }
@@ -200,7 +195,7 @@ void CEQDlg::ReloadBand(int k) {
     ShowFreq(k);
     b.BandwidthSpin->SetPos(Code(Param::BandBandwidth, k));
     b.GainSpin->SetPos(Code(Param::BandGain, k));
-    ShowBypass(k);
+    ShowBypass(k, true);
 }
 
 // A peaking band shows its bandwidth in octaves; a shelf its slope. The
@@ -225,12 +220,13 @@ void CEQDlg::ShowFreq(int k) {
     b.FreqSpin->SetPos(freq);
 }
 
-// The box stays ticked; its caption carries the state. A bypassed band shows
-// 0.0 in place of its gain.
-void CEQDlg::ShowBypass(int k) {
+// The box stays ticked; its caption carries the state, in the program's two
+// spellings. A bypassed band shows 0.0 in place of its gain.
+void CEQDlg::ShowBypass(int k, bool edited) {
     Band& b = Bands[static_cast<std::size_t>(k)];
     b.On->setChecked(true);
-    b.On->setText(QString::fromLatin1(BypassText(Code(Param::BandBypass, k))));
+    const int bypass = Code(Param::BandBypass, k);
+    b.On->setText(QString::fromLatin1(edited ? BypassEditText(bypass) : BypassText(bypass)));
     if (Code(Param::BandBypass, k))
         b.Gain->setText(QStringLiteral("0.0"));
     else
@@ -259,7 +255,7 @@ void CEQDlg::GainChanged(int k) {
     Band& b = Bands[static_cast<std::size_t>(k)];
     Apply(Param::BandGain, b.GainSpin->GetPos(), k);
     b.GainSpin->SetPos(Code(Param::BandGain, k));
-    ShowBypass(k);
+    ShowBypass(k, true);
 }
 
 void CEQDlg::TypeChanged(int k) {
@@ -285,8 +281,9 @@ void CEQDlg::SlopeChanged(int k) {
 void CEQDlg::BypassClicked(int k) {
     if (!HasContext())
         return;
-    // A band at 0.0 dB stays bypassed.
-    if (Code(Param::BandGain, k) != ZeroDbCode)
-        Apply(Param::BandBypass, Code(Param::BandBypass, k) ? 0 : 1, k);
-    ShowBypass(k);
+    // The edit layer keeps a band at 0.0 dB bypassed; then the box only
+    // stays ticked.
+    Bands[static_cast<std::size_t>(k)].On->setChecked(true);
+    if (Apply(Param::BandBypass, Code(Param::BandBypass, k) ? 0 : 1, k).Applied())
+        ShowBypass(k, true);
 }

@@ -63,7 +63,8 @@ public:
 private:
     void BuildBand(int k);
     void ShowType(int k, int type);
-    void ShowBypass(int k);
+    // `edited`: after a change (the caption reads "ByPass"), not a refresh ("Bypass").
+    void ShowBypass(int k, bool edited);
     void ShowFreq(int k);
     void FreqChanged(int k);
     void BandwidthChanged(int k);

@@ -1,6 +1,5 @@
 #include "LimtDlg.h"
 
 CLimtDlg::CLimtDlg(QWidget* parent)
-    : DynamicsPage({Param::LimThreshold, Param::LimAttack, Param::LimRelease, &LimThresholdScale, ModeLinear,
-                    "Attack", "Release", true},
+    : DynamicsPage({Param::LimThreshold, Param::LimAttack, Param::LimRelease, "Attack", "Release", true},
                    parent) {}

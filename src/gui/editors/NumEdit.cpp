@@ -119,10 +119,11 @@ void CNumEdit::Commit() {
 }
 
 // A frequency's range binds its spin's stepping; typed, any frequency from the
-// lower end up to 20000 Hz is taken (a low shelf typed to 5000 Hz stays there).
+// lower end up to the highest the parse takes (MaxFreqHz) is taken (a low
+// shelf typed to 5000 Hz stays there).
 bool CNumEdit::Takes(int code) const {
     if (IsFreqMode(Mode))
-        return code >= Min && code <= MaxFreq;
+        return code >= Min && code <= MaxFreqHz;
     return InRange(code);
 }
 

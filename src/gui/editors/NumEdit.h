@@ -50,7 +50,6 @@ private:
     ParseResult Parse() const;
     bool InRange(int code) const { return code >= Min && code <= Max; }
     bool Takes(int code) const;
-    static constexpr int MaxFreq = 20000;
 
     int Value = 0;
     DisplayMode Mode = ModeDelayMs;

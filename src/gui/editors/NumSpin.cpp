@@ -1,11 +1,13 @@
 #include "NumSpin.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
 
 #include <algorithm>
+#include <utility>
 
 #include "EditorMessage.h"
 #include "NumEdit.h"
@@ -97,6 +99,10 @@ void CNumSpin::SetAutoRepeat(int delayMs, int everyMs) {
 }
 
 void CNumSpin::ThrottleTick() {
+    if (Held && !ButtonDown()) {
+        EndHold();
+        return;
+    }
     if (!Pending)
         return;
     Pending = false;
@@ -106,8 +112,17 @@ void CNumSpin::ThrottleTick() {
 void CNumSpin::AutoRepeatTick() {
     if (!Held)
         return;
+    // The release went elsewhere: the hold is over, with no step of its own.
+    if (!ButtonDown()) {
+        EndHold();
+        return;
+    }
     AutoRepeat.start(AutoRepeatEvery);
     Step(HeldDelta);
+}
+
+bool CNumSpin::ButtonDown() {
+    return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
 }
 
 QRect CNumSpin::ArrowRect(int delta) const {
@@ -123,11 +138,17 @@ void CNumSpin::mousePressEvent(QMouseEvent* event) {
     // Like a click into the box: a box being edited elsewhere takes its text.
     if (Buddy && !Buddy->hasFocus())
         Buddy->setFocus(Qt::MouseFocusReason);
+    // That box refused its text with a message, which now blocks the
+    // window: the press was spent on it, and its release will not come.
+    if (Blocked)
+        return;
     HeldDelta = ArrowRect(1).contains(event->position().toPoint()) ? 1 : -1;
     Held = true;
     Pending = false;
     Throttle.start(RepeatInterval);
     AutoRepeat.start(AutoRepeatDelay);
+    if (!KeyHeld)
+        emit HoldStarted();
     Step(HeldDelta);
     update();
 }
@@ -144,27 +165,59 @@ void CNumSpin::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-void CNumSpin::EndHold() {
-    if (!Held)
-        return;
-    Held = false;
-    Throttle.stop();
-    AutoRepeat.stop();
-    update();
-    if (Pending) {
-        Pending = false;
-        emit Changed();
+bool CNumSpin::event(QEvent* event) {
+    // A window blocked by a modal box gets no release: the hold ends here.
+    if (event->type() == QEvent::WindowBlocked) {
+        Blocked = true;
+        EndHold();
+    } else if (event->type() == QEvent::WindowUnblocked) {
+        Blocked = false;
     }
+    return QWidget::event(event);
 }
 
+void CNumSpin::EndHold(bool tell) {
+    if (!Held && !KeyHeld)
+        return;
+    if (Held) {
+        Held = false;
+        Throttle.stop();
+        AutoRepeat.stop();
+        update();
+        if (std::exchange(Pending, false) && tell)
+            emit Changed();
+    }
+    KeyHeld = false;
+    emit HoldEnded();
+}
+
+// An arrow key steps at once, each repeat too; from the first press to the
+// last release it is one hold. The window system marks the presses and
+// releases between them as repeats.
 bool CNumSpin::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Buddy && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            Step(key == Qt::Key_Up ? 1 : -1);
+    if (watched != Buddy)
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() != Qt::Key_Up && k->key() != Qt::Key_Down)
+            return QWidget::eventFilter(watched, event);
+        if (type == QEvent::KeyRelease) {
+            if (!k->isAutoRepeat())
+                EndHold();
             return true;
         }
+        if (!KeyHeld && !Held) {
+            KeyHeld = true;
+            emit HoldStarted();
+        }
+        KeyHeld = true;
+        Step(k->key() == Qt::Key_Up ? 1 : -1);
+        return true;
     }
+    // A key released elsewhere never comes here.
+    if (type == QEvent::FocusOut && KeyHeld)
+        EndHold();
     return QWidget::eventFilter(watched, event);
 }
 

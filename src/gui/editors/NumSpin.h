@@ -13,6 +13,9 @@ class CNumEdit;
 // through Changed(): at once for a click's step or an arrow key in the buddy,
 // but while the mouse holds an arrow at most once a repeat interval (400 ms)
 // and once more at release, so a held arrow does not flood the device.
+// A hold ends at the release, and also when the window is blocked by a
+// modal box or the button is found up (Qt drops a release the block ate).
+// An arrow key held in the buddy is a hold too, from its press to its release.
 class CNumSpin : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +46,9 @@ public:
     // Steps while an arrow is held: the first after delayMs, then every everyMs.
     void SetAutoRepeat(int delayMs, int everyMs);
     bool IsHeld() const { return Held; }
+    // Ends a hold as a release does; a step not yet told is told, unless
+    // `tell` is false (the owner is about to show another value).
+    void EndHold(bool tell = true);
 
     // What the two timers do when they fire; tests call them to stand in
     // for time passing.
@@ -51,18 +57,22 @@ public:
 
 signals:
     void Changed();
+    // An arrow is held from here to HoldEnded: its changes are one edit.
+    void HoldStarted();
+    void HoldEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QSize sizeHint() const override;
 
 private:
-    void EndHold();
     QRect ArrowRect(int delta) const;
+    static bool ButtonDown();
 
     QPointer<CNumEdit> Buddy;
     int Position = 0;
@@ -73,7 +83,9 @@ private:
     int AutoRepeatEvery = DefaultAutoRepeatEvery;
     bool Held = false;
     bool Pending = false;
-    int HeldDelta = 0; // the arrow held: +1 up, -1 down
+    bool Blocked = false; // a modal box blocks the window
+    bool KeyHeld = false; // an arrow key is held in the buddy
+    int HeldDelta = 0;    // the arrow held: +1 up, -1 down
     QTimer Throttle;
     QTimer AutoRepeat;
 };

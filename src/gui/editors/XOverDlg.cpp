@@ -30,8 +30,8 @@ void CXOverDlg::BuildSide(int side) {
     s.Freq->setGeometry(du.Rect(x + 10, 30, 50, 12));
     s.FreqSpin = new CNumSpin(this);
     s.FreqSpin->SetBuddy(s.Freq);
-    s.FreqSpin->SetRange(20, 20000);
-    s.Freq->SetMode(side == 0 ? ModeHighPassFreq : ModeLowPassFreq);
+    // The low-pass box shows its top end as the high-pass box does not.
+    SetUpBox(s.Freq, s.FreqSpin, InfoOf(Param::XoverFreq), side == 0 ? ModeHighPassFreq : ModeLowPassFreq);
     (new QLabel(QStringLiteral("Hz"), this))->setGeometry(du.Rect(x + 63, 32, 14, 9));
 
     s.Slope = new QComboBox(this);

@@ -179,11 +179,11 @@ int CFStatic::DragStep(GraphDrag::Step step, GPoint pt) {
     const bool input = Mode == ModeInputEq || Mode == ModeInputXover;
     const int wire = ChannelNames::Wire(input, input ? InputIdx : OutputIdx);
     if (SelectedIdx >= CEQ::BandCount) {
-        Editor->Apply({wire, Param::XoverFreq, SelectedIdx}, probe.Freq());
+        Editor->Apply({wire, Param::XoverFreq, SelectedIdx}, probe.Freq(), this);
     } else {
-        Editor->Apply({wire, Param::BandFreq, SelectedIdx}, probe.Freq());
-        Editor->Apply({wire, Param::BandGain, SelectedIdx}, probe.GainCode());
-        Editor->Apply({wire, Param::BandBandwidth, SelectedIdx}, probe.BandwidthCode());
+        Editor->Apply({wire, Param::BandFreq, SelectedIdx}, probe.Freq(), this);
+        Editor->Apply({wire, Param::BandGain, SelectedIdx}, probe.GainCode(), this);
+        Editor->Apply({wire, Param::BandBandwidth, SelectedIdx}, probe.BandwidthCode(), this);
     }
     return 1;
 }
@@ -192,8 +192,22 @@ int CFStatic::DragStep(GraphDrag::Step step, GPoint pt) {
 void CFStatic::StartDrag() {
     if (Editor && !DragGroup) {
         DragGroup = true;
-        Editor->BeginGroup();
+        Editor->BeginGroup(this);
     }
+}
+
+void CFStatic::EndDrag() {
+    Drag.Drop();
+    if (std::exchange(DragGroup, false) && Editor)
+        Editor->EndGroup();
+    Redraw();
+    UpdateCursor();
+}
+
+bool CFStatic::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked && DragGroup)
+        EndDrag();
+    return QWidget::event(event);
 }
 
 void CFStatic::UpdateCursor() {
@@ -209,6 +223,8 @@ void CFStatic::Route(const std::function<void()>& handle) {
 }
 
 void CFStatic::mouseMoveEvent(QMouseEvent* event) {
+    if (DragGroup && !event->buttons().testFlag(Qt::LeftButton))
+        EndDrag(); // its release went elsewhere
     Route([&] {
         if (IsEqView() || IsXoverView())
             Move(ToGPoint(event));

@@ -74,6 +74,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A window blocked by a modal box gets no release: a drag ends there.
+    bool event(QEvent* event) override;
 
 private:
     CEQ* ShownSet() const;
@@ -85,6 +87,9 @@ private:
     void AfterStep(int result);
     int DragStep(GraphDrag::Step step, GPoint pt);
     void StartDrag();
+    // A drag whose release never comes (the window blocked, or the button
+    // found up) ends as a release would: nothing held, one step.
+    void EndDrag();
     void UpdateCursor();
     // Runs a mouse handler; its redraws are drawn once at the end.
     void Route(const std::function<void()>& handle);

@@ -107,7 +107,7 @@ void BandLabels(QImage& target, const GraphLayout& l, const GraphLabels& labels,
         Align align = Align::Right;
         if (h.Right >= l.Plot.Right)
             align = Align::Left;
-        else if (band.Freq() > 20)
+        else if (band.Freq() > MinFreqHz)
             align = Align::Centre;
         Label(target, l, labels, h, align, static_cast<char>('1' + k));
     }
@@ -116,16 +116,16 @@ void BandLabels(QImage& target, const GraphLayout& l, const GraphLabels& labels,
 void XoverLabels(QImage& target, const GraphLayout& l, const GraphLabels& labels, const CEQ& eq) {
     const CFilter& hp = eq.HighPass();
     Align hAlign = Align::Centre;
-    if (hp.Freq() <= 20)
+    if (hp.Freq() <= MinFreqHz)
         hAlign = Align::Right;
-    else if (hp.Freq() == 20000)
+    else if (hp.Freq() == MaxFreqHz)
         hAlign = Align::Left;
     Label(target, l, labels, hp.MainHandle(), hAlign, 'H');
     const CFilter& lp = eq.LowPass();
     Align lAlign = Align::Right;
-    if (lp.Freq() == 20000)
+    if (lp.Freq() == MaxFreqHz)
         lAlign = Align::Left;
-    else if (lp.Freq() > 20)
+    else if (lp.Freq() > MinFreqHz)
         lAlign = Align::Centre;
     Label(target, l, labels, lp.MainHandle(), lAlign, 'L');
 }

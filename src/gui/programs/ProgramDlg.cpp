@@ -114,6 +114,7 @@ CProgramDlg::CProgramDlg(CAudio_Data& device, CCorvanView& view, QWidget* parent
     layout->addWidget(pc);
 
     connect(List, &QTableWidget::cellClicked, this, [this](int row, int) { SelectRow(row); });
+    connect(List, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { ShowRow(row); });
     connect(deviceOk, &QPushButton::clicked, this, &CProgramDlg::DeviceAction);
     connect(pcOk, &QPushButton::clicked, this, &CProgramDlg::PcActionChosen);
 
@@ -137,11 +138,17 @@ void CProgramDlg::FillList() {
 void CProgramDlg::SelectRow(int row) {
     if (row < 0 || row >= List->rowCount())
         return;
-    Row = row;
     List->selectRow(row);
+    ShowRow(row);
+    Name->setFocus();
+}
+
+void CProgramDlg::ShowRow(int row) {
+    if (row < 0 || row >= List->rowCount())
+        return;
+    Row = row;
     Number->setText(List->item(row, 0)->text());
     Name->setText(List->item(row, 1)->text());
-    Name->setFocus();
 }
 
 void CProgramDlg::Warn(const QString& text) {

@@ -34,7 +34,11 @@ public:
 
 private:
     void FillList();
+    // A click: the row is shown and its name takes the keyboard.
     void SelectRow(int row);
+    // The current row, however it was chosen: its number and name are shown
+    // and a store goes to it.
+    void ShowRow(int row);
     void DeviceAction();
     void PcActionChosen();
     void Warn(const QString& text);

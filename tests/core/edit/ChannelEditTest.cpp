@@ -121,6 +121,52 @@ TEST_F(EditFixture, RangesAndChannelKindsAreRefusedWithoutAMark) {
         EXPECT_FALSE(Marked(w)) << w;
 }
 
+// The device's own rules for bands, whoever asks (a page, the graph,
+// qb760ctl): input bands are peaking bands only, and a band at 0.0 dB stays
+// bypassed. A refusal says why and changes nothing, on either channel.
+TEST_F(EditFixture, BandRulesOfTheDeviceAreRefusedWithTheirReason) {
+    struct Case {
+        const char* Name;
+        int Wire;
+        Param Id;
+        int BandGain; // the band's gain code first
+        int Code;
+        EditOutcome Outcome;
+        EditRefusal Why;
+    } cases[] = {
+        {"input low shelf", CHA, Param::BandType, 270, CFilter::LowShelf, EditOutcome::Refused,
+         EditRefusal::PeakingOnly},
+        {"input high shelf", CHB, Param::BandType, 270, CFilter::HighShelf, EditOutcome::Refused,
+         EditRefusal::PeakingOnly},
+        {"output shelf", Out1, Param::BandType, 270, CFilter::LowShelf, EditOutcome::Applied,
+         EditRefusal::None},
+        {"on at 0.0 dB", Out2, Param::BandBypass, ZeroDb, 0, EditOutcome::Refused,
+         EditRefusal::BypassedAtZeroDb},
+        {"input on at 0.0 dB", CHA, Param::BandBypass, ZeroDb, 0, EditOutcome::Refused,
+         EditRefusal::BypassedAtZeroDb},
+        {"bypassed at -3 dB", Out2, Param::BandBypass, 270, 1, EditOutcome::Applied, EditRefusal::None},
+        {"gain above range", Out1, Param::BandGain, 270, 451, EditOutcome::Refused, EditRefusal::OutOfRange},
+    };
+    for (const Case& c : cases) {
+        Image = CAudio_Data();
+        Links.LinkInputs = Links.LinkOut12 = Links.LinkOut34 = true;
+        for (int w = 0; w < ChannelNames::Count; ++w)
+            Image.Channel(w).Eq().Filter(2).SetGainCode(c.BandGain);
+        ClearMarks();
+        const CAudio_Data before = Image;
+        const EditResult r = Edit(c.Wire, c.Id, c.Code, 2);
+        EXPECT_EQ(r.Outcome, c.Outcome) << c.Name;
+        EXPECT_EQ(r.Why, c.Why) << c.Name;
+        if (c.Outcome == EditOutcome::Refused) {
+            for (int w = 0; w < ChannelNames::Count; ++w) {
+                EXPECT_FALSE(Marked(w)) << c.Name << " " << w;
+                EXPECT_EQ(Image.Channel(w).Eq().Filter(2).Fields(), before.Channel(w).Eq().Filter(2).Fields())
+                    << c.Name;
+            }
+        }
+    }
+}
+
 TEST_F(EditFixture, CrossoverOrderIsKeptAndThePartnerTakesTheChannelsFrequency) {
     Links.LinkInputs = true;
     ASSERT_TRUE(Edit(CHA, Param::XoverFreq, 1000, CEQ::LowPassIndex).Applied());
@@ -155,6 +201,40 @@ TEST_F(EditFixture, SlopesAreAlwaysWrittenAndAlignmentsAlwaysReachThePartner) {
     EXPECT_FALSE(Image.Output(0).Eq().HighPass().Dirty());
     EXPECT_EQ(Code(Out2, Param::XoverAlign, 6), Code(Out1, Param::XoverAlign, 6));
     EXPECT_TRUE(Image.Output(1).Eq().HighPass().Dirty());
+}
+
+// Edits that write the value already held still write it (the device is
+// sent it again), but make no step: there is nothing to take back.
+TEST_F(EditFixture, AWriteOfTheValueHeldIsSentButIsNoStep) {
+    struct Case {
+        const char* Name;
+        int Wire;
+        Param Id;
+        int Filter;
+        int Code; // -1: the value the channel holds
+        int MarkedWire;
+    } cases[] = {
+        {"re-chosen low-pass slope", Out1, Param::XoverSlope, CEQ::LowPassIndex, -1, Out1},
+        {"refused high-pass, partner already equal", CHA, Param::XoverFreq, CEQ::HighPassIndex, 5000, CHB},
+        {"alignment held, partner already equal", Out3, Param::XoverAlign, CEQ::HighPassIndex, -1, Out4},
+    };
+    for (const Case& c : cases) {
+        Image = CAudio_Data();
+        Links.LinkInputs = Links.LinkOut12 = Links.LinkOut34 = true;
+        ASSERT_TRUE(Edit(CHA, Param::XoverFreq, 1000, CEQ::LowPassIndex).Applied());
+        ClearMarks();
+        const int code = c.Code < 0 ? Code(c.Wire, c.Id, c.Filter) : c.Code;
+        const EditResult r = Edit(c.Wire, c.Id, code, c.Filter);
+        EXPECT_TRUE(r.Step.Empty()) << c.Name;
+        EXPECT_TRUE(Image.Channel(c.MarkedWire).Eq().Filter(c.Filter).Dirty()) << c.Name;
+    }
+    // A refused high-pass whose partner drifted: the partner's move is the step.
+    Image.Input(1).Eq().HighPass().SetFreq(300);
+    const EditResult r = Edit(CHA, Param::XoverFreq, 5000, CEQ::HighPassIndex);
+    ASSERT_EQ(r.Step.Changes.size(), 1u);
+    EXPECT_EQ(r.Step.Changes[0].Key.Channel, CHB);
+    EXPECT_EQ(r.Step.Changes[0].Old, 300);
+    EXPECT_EQ(r.Step.Changes[0].New, 20);
 }
 
 TEST_F(EditFixture, BandRules) {
@@ -198,7 +278,7 @@ TEST_F(EditFixture, ReplayBackAndForthGivesTheSameImages) {
     steps.push_back(SetLink(Image, Links, 2, true));
     const CAudio_Data before = Image;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it)
-        Replay(Image, it->Step, true);
+        Replay(Image, Links, it->Step, true);
     // Back at the start: every stored field as it was.
     CAudio_Data original;
     original.Output(0).Eq().Filter(2).SetGainCode(250);
@@ -214,7 +294,7 @@ TEST_F(EditFixture, ReplayBackAndForthGivesTheSameImages) {
             EXPECT_EQ(Image.Output(i).Stored(), original.Output(i).Stored()) << w;
     }
     for (const EditResult& s : steps)
-        Replay(Image, s.Step, false);
+        Replay(Image, Links, s.Step, false);
     for (int i = 0; i < CAudio_Data::OutputCount(); ++i)
         EXPECT_EQ(Image.Output(i).Stored(), before.Output(i).Stored()) << i;
     for (int i = 0; i < CAudio_Data::InputCount(); ++i)
@@ -286,6 +366,81 @@ TEST(ParamTable, SetWordsFindTheirParameters) {
 } // namespace
 
 namespace {
+
+// A link switch is a step with the flag in it: undoing "on" releases the pair
+// and gives the second channel back; undoing "off" links it again.
+TEST(LinkSteps, TheFlagIsPartOfTheStep) {
+    CAudio_Data image;
+    AppState links;
+    ChannelEditor editor(image, links);
+    std::vector<EditStep> told;
+    editor.SetListener([&](const EditStep& s) { told.push_back(s); });
+    image.Output(0).SetGain(350);
+    image.Output(0).SetPolarity(1);
+
+    editor.Link(1, true);
+    ASSERT_TRUE(links.LinkOut12);
+    ASSERT_EQ(image.Output(1).Gain(), 350);
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told.back().Links.size(), 1u);
+    EXPECT_EQ(told.back().Links[0].Pair, 1);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_FALSE(links.LinkOut12) << "undo releases the button";
+    EXPECT_EQ(image.Output(1).Gain(), 400);
+    EXPECT_EQ(image.Output(1).Polarity(), 0);
+    EXPECT_EQ(told.back().Links.size(), 1u) << "the listener hears of the switch";
+    ASSERT_TRUE(editor.Redo());
+    EXPECT_TRUE(links.LinkOut12);
+    EXPECT_EQ(image.Output(1).Gain(), 350);
+
+    // Linked channels that are equal already: the switch alone is the step.
+    editor.Link(2, true);
+    ASSERT_TRUE(links.LinkOut34);
+    editor.Link(2, false);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_TRUE(links.LinkOut34);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_FALSE(links.LinkOut34);
+    EXPECT_TRUE(links.LinkOut12) << "the pairs are separate";
+    // A group that switches a link on and off again leaves no step.
+    ChannelEditor fresh(image, links);
+    fresh.BeginGroup();
+    fresh.Link(0, true);
+    fresh.Link(0, false);
+    fresh.EndGroup();
+    EXPECT_EQ(fresh.Steps().Size(), 0u);
+}
+
+// A group with an owner (a held arrow's page) gathers the owner's edits; an
+// edit made elsewhere meanwhile is a step of its own between two of the
+// owner's, so each undo takes back one thing.
+TEST(EditHistory, AnOwnedGroupGathersOnlyItsOwnersEdits) {
+    CAudio_Data image;
+    AppState links;
+    ChannelEditor editor(image, links);
+    const int page = 0;
+    editor.BeginGroup(&page);
+    editor.Apply({2, Param::Gain, 0}, 401, &page);
+    editor.Apply({2, Param::Gain, 0}, 402, &page);
+    editor.Name(4, "Sub"); // a box elsewhere gives up its text
+    editor.Apply({2, Param::Gain, 0}, 403, &page);
+    editor.Apply({2, Param::Gain, 0}, 404, &page);
+    editor.EndGroup();
+    ASSERT_EQ(editor.Steps().Size(), 3u);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(image.Output(0).Gain(), 402);
+    EXPECT_EQ(image.Output(2).Name(), "Sub");
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(image.Output(2).Name(), "Out3");
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(image.Output(0).Gain(), 400);
+    // Without an owner a group takes every edit (an import, several bands at once).
+    editor.BeginGroup();
+    editor.Apply({2, Param::Gain, 0}, 410);
+    editor.Name(4, "Top");
+    editor.EndGroup();
+    EXPECT_EQ(editor.Steps().Size(), 1u);
+}
 
 // Undo and redo through the editor, one step per action and per group.
 TEST(EditHistory, StepsGroupsAndTheirLimits) {

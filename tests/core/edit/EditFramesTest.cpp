@@ -29,6 +29,7 @@ struct FrameCase {
     ParamKey Key;
     int Code;
     std::function<FrameBytes(const CAudio_Data&)> Expected;
+    std::function<void(CAudio_Data&)> Before = {}; // what the image holds first
 };
 
 TEST(EditFrames, EachKindOfEditSendsItsGroupsFrame) {
@@ -60,7 +61,11 @@ TEST(EditFrames, EachKindOfEditSendsItsGroupsFrame) {
          [](auto& d) { return BuildInputBandFrame(d, 0, 5); }},
         {"BandGain", {1, Param::BandGain, 2}, 270, [](auto& d) { return BuildInputBandFrame(d, 1, 2); }},
         {"BandSlope", {3, Param::BandSlope, 1}, 1, [](auto& d) { return BuildOutputBandFrame(d, 1, 1); }},
-        {"BandBypass", {2, Param::BandBypass, 4}, 0, [](auto& d) { return BuildOutputBandFrame(d, 0, 4); }},
+        {"BandBypass",
+         {2, Param::BandBypass, 4},
+         1,
+         [](auto& d) { return BuildOutputBandFrame(d, 0, 4); },
+         [](CAudio_Data& d) { d.Output(0).Eq().Filter(4).SetGainCode(270); }},
         {"HighPass", {2, Param::XoverFreq, 6}, 30, [](auto& d) { return BuildOutputCrossoverFrame(d, 0); }},
         {"LowPassSlope",
          {0, Param::XoverSlope, 7},
@@ -70,6 +75,8 @@ TEST(EditFrames, EachKindOfEditSendsItsGroupsFrame) {
     };
     for (const FrameCase& c : cases) {
         CAudio_Data image;
+        if (c.Before)
+            c.Before(image);
         image.ClearAllMarks();
         ASSERT_TRUE(ApplyEdit(image, AppState(), c.Key, c.Code).Applied()) << c.Name;
         const std::vector<FrameBytes> frames = Drain(image);

@@ -117,6 +117,61 @@ TEST_P(StoreCheckTest, EveryFieldTheDeviceHoldsOtherThanStoredIsNamed) {
     }
 }
 
+// A store that ends in a close (a disconnect, a program change at the
+// device) reads its program back first, then closes: the read is not cut off.
+TEST_P(StoreCheckTest, AStoreThatEndsInACloseIsReadBackBeforeTheClose) {
+    for (bool programChange : {false, true}) {
+        SCOPED_TRACE(programChange ? "program change" : "disconnect");
+        SessionRig rig;
+        ASSERT_TRUE(rig.Open(GetParam()));
+        rig.Settle();
+        rig.S.NoticeClosed(true);
+        if (programChange) {
+            rig.Host.OnProgramChange = [&rig](int) {
+                rig.S.StoreProgramToDevice(2);
+                rig.S.ReadProgram(2);
+            };
+            rig.Dev.ChangeProgramAtNextStatus(3);
+        } else {
+            rig.S.StoreProgramToDevice(2);
+            rig.S.ReadProgram(2);
+            rig.S.CloseAfterStore();
+        }
+        rig.Drain();
+        EXPECT_FALSE(rig.S.IsOpen());
+        const int read = rig.Find("uploaded 2");
+        ASSERT_GE(read, 0) << "read back";
+        EXPECT_GT(rig.Find("link closed"), read) << "then closed";
+        EXPECT_EQ(rig.Host.Count("lamp red"), 1);
+        EXPECT_FALSE(rig.State.ProgramChangeClose);
+    }
+}
+
+// A read-back still queued when its link closes belongs to that link: the
+// next link, of any kind, neither sends it nor takes a reply for it.
+TEST_P(StoreCheckTest, AReadBackCutOffByACloseIsNotLeftForTheNextLink) {
+    Rig.S.StoreProgramToDevice(5);
+    Rig.S.ReadProgram(5);
+    Rig.Ticks(3);
+    Rig.S.CloseOpenLink();
+    for (int i = 0; i < Rig.S.Command().Queue().Count(); ++i)
+        EXPECT_NE(Rig.S.Command().Queue().At(i).Kind, TypeUpload) << i;
+    for (LinkKind next : {LinkKind::Serial, LinkKind::Network}) {
+        const std::size_t first = Rig.SentFrames.size();
+        ASSERT_TRUE(Rig.Open(next));
+        Rig.Settle();
+        int nameRequests = 0; // for program 5: the connect's own, not the read-back's
+        for (std::size_t i = first; i < Rig.SentFrames.size(); ++i) {
+            EXPECT_NE(Rig.SentFrames[i].Type, TypeUpload) << i;
+            nameRequests += Rig.SentFrames[i].Type == TypeNameRequest && Rig.SentFrames[i].B == 5;
+        }
+        EXPECT_EQ(nameRequests, 1);
+        EXPECT_EQ(Rig.Host.SaveCalls, 0) << "no program-set file is asked for";
+        EXPECT_EQ(Rig.Host.Count("uploaded 5"), 0);
+        Rig.S.CloseOpenLink();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, StoreCheckTest,
                          testing::Values(LinkKind::Serial, LinkKind::Network, LinkKind::Usb), KindName);
 

@@ -171,6 +171,44 @@ TEST_P(TransferTest, DisconnectAfterStoreClosesOnceTheLastStoreFrameIsSent) {
     EXPECT_EQ(Rig.Host.Count("lamp red"), 1);
 }
 
+// Channel copy and the link switch change a channel as a whole: it goes to
+// the device as its whole-channel frame for program byte 0, and an input
+// copy sends input 0's after the target's. The same frames for every client.
+TEST_P(TransferTest, ACopiedOrLinkedChannelIsSentWhole) {
+    struct Case {
+        const char* Name;
+        std::function<void(Session&)> Send;
+        std::vector<Wire> Frames;
+    } cases[] = {
+        {"copy onto Out2", [](Session& s) { s.SendCopiedChannel(false, 1); }, {{TypeStore, 3, 0}}},
+        {"copy onto Out4", [](Session& s) { s.SendCopiedChannel(false, 3); }, {{TypeStore, 5, 0}}},
+        {"copy onto CHB",
+         [](Session& s) { s.SendCopiedChannel(true, 1); },
+         {{TypeStore, 1, 0}, {TypeStore, 0, 0}}},
+        {"copy onto CHA",
+         [](Session& s) { s.SendCopiedChannel(true, 0); },
+         {{TypeStore, 0, 0}, {TypeStore, 0, 0}}},
+        {"link CHA&B", [](Session& s) { s.SendLinkedPair(0); }, {{TypeStore, 1, 0}}},
+        {"link Out1&2", [](Session& s) { s.SendLinkedPair(1); }, {{TypeStore, 3, 0}}},
+        {"link Out3&4", [](Session& s) { s.SendLinkedPair(2); }, {{TypeStore, 5, 0}}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t first = Rig.SentFrames.size();
+        Rig.Device.Channel(c.Frames[0].A).SetGain(222); // as a copy leaves it: not marked
+        Rig.Device.ClearAllMarks();
+        c.Send(Rig.S);
+        Rig.Settle();
+        std::vector<Wire> sent;
+        for (std::size_t i = first; i < Rig.SentFrames.size(); ++i)
+            if (Rig.SentFrames[i].Type != TypeStatus)
+                sent.push_back(Rig.SentFrames[i]);
+        EXPECT_EQ(sent, c.Frames) << c.Name;
+        EXPECT_EQ(Rig.Dev.Program(0).Channel(c.Frames[0].A).Gain(), 222) << c.Name;
+        Rig.Device.Channel(c.Frames[0].A).SetGain(400);
+        Rig.Device.ClearAllMarks();
+    }
+}
+
 TEST_P(TransferTest, OperationsQueueNothingOnAClosedLink) {
     Rig.S.CloseOpenLink();
     const int queued = Rig.S.Command().Queue().Count();
@@ -179,6 +217,8 @@ TEST_P(TransferTest, OperationsQueueNothingOnAClosedLink) {
     Rig.S.ReadAllPrograms();
     Rig.S.StoreProgramToDevice(1);
     Rig.S.SendProgramSet();
+    Rig.S.SendCopiedChannel(false, 1);
+    Rig.S.SendLinkedPair(0);
     EXPECT_EQ(Rig.S.Command().Queue().Count(), queued);
     EXPECT_EQ(Rig.Host.Events.size(), events);
 }

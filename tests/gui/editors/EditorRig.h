@@ -10,6 +10,7 @@
 
 #include "EditorMessage.h"
 #include "gui/GuiTestApp.h"
+#include "gui/WindowInput.h"
 
 // A shown, active window for editor controls, a plain box to move the focus
 // to, and a recorder for the editors' messages in place of message boxes.

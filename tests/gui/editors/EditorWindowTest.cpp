@@ -180,22 +180,43 @@ TEST_F(EditorWindowTest, EqPageTypesShelvesAndBypass) {
     // 0.0 dB bypasses, and the box cannot take it out of bypass.
     const CEQDlg::Band& g = eq->Controls(2);
     Type(g.Gain, "0");
-    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass"));
+    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass")) << "the gain it had: nothing changes";
     g.On->click();
     EXPECT_EQ(OutFilter(0, 2).Bypass(), 1);
     EXPECT_TRUE(g.On->isChecked());
+    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass"));
     // -3 dB: On; the box bypasses it with the gain kept, and back.
     Type(g.Gain, "-3");
     EXPECT_EQ(g.On->text(), QStringLiteral("On"));
     EXPECT_EQ(OutFilter(0, 2).GainCode(), 270);
     g.On->click();
-    EXPECT_EQ(g.On->text(), QStringLiteral("Bypass"));
+    EXPECT_EQ(g.On->text(), QStringLiteral("ByPass"));
     EXPECT_EQ(g.Gain->text(), QStringLiteral("0.0"));
     EXPECT_EQ(OutFilter(0, 2).GainCode(), 270);
     EXPECT_EQ(OutFilter(0, 2).Bypass(), 1);
     g.On->click();
     EXPECT_EQ(g.Gain->text(), QStringLiteral("-3.0"));
     EXPECT_EQ(OutFilter(0, 2).Bypass(), 0);
+}
+
+// The program's own captions: "Bypass" when the page is refreshed, "ByPass"
+// after a gain change, a click of the box and a drag on the graph.
+TEST_F(EditorWindowTest, TheBypassCaptionsAreTheProgramsOwn) {
+    Strip("eq_", "Out1");
+    const CEQDlg::Band& b = OutEq()->Controls(1);
+    EXPECT_EQ(b.On->text(), QStringLiteral("Bypass")) << "a fresh band, refreshed";
+    Type(b.Gain, "-3");
+    ASSERT_EQ(b.On->text(), QStringLiteral("On"));
+    Type(b.Gain, "0");
+    EXPECT_EQ(b.On->text(), QStringLiteral("ByPass")) << "gain change";
+    View.OutputEditor()->Refresh();
+    EXPECT_EQ(b.On->text(), QStringLiteral("Bypass")) << "refresh";
+    Type(b.Gain, "-3");
+    b.On->click();
+    EXPECT_EQ(b.On->text(), QStringLiteral("ByPass")) << "toggle";
+    View.OutputEditor()->Refresh();
+    View.OutputEditor()->GraphFilterChanged(1);
+    EXPECT_EQ(b.On->text(), QStringLiteral("ByPass")) << "reload after a drag";
 }
 
 TEST_F(EditorWindowTest, LinkedOutputsFollowEveryBandEdit) {
@@ -302,6 +323,109 @@ TEST_F(EditorWindowTest, UndoAndRedoInTheEditorAndTheMainWindow) {
     EXPECT_EQ(Btn(QStringLiteral("pol_Out3"))->text(), QStringLiteral("POL+"));
 }
 
+// Undoing a link switch releases the pair: the button, the flag and the
+// caption go back with the channel the switch had copied over.
+TEST_F(EditorWindowTest, UndoingALinkSwitchReleasesThePair) {
+    Doc.Device().Output(0).SetGain(350);
+    Strip("gain_", "Out2");
+    Click(Btn(QStringLiteral("linkOut12")));
+    ASSERT_EQ(Doc.Device().Output(1).Gain(), 350);
+    ASSERT_EQ(View.OutputEditor()->windowTitle(), QStringLiteral("Out1&&2"));
+    Key(View.OutputEditor(), Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(Doc.Device().Output(1).Gain(), 400);
+    EXPECT_FALSE(State.LinkOut12);
+    EXPECT_FALSE(Btn(QStringLiteral("linkOut12"))->isChecked());
+    EXPECT_EQ(View.OutputEditor()->windowTitle(), QStringLiteral("Out2"));
+    EXPECT_EQ(View.OutputEditor()->findChild<CNumEdit*>(QStringLiteral("gainBox"))->text(),
+              QStringLiteral("0.0"));
+    Key(&View, Qt::CTRL | Qt::Key_Y);
+    EXPECT_TRUE(State.LinkOut12);
+    EXPECT_TRUE(Btn(QStringLiteral("linkOut12"))->isChecked());
+    EXPECT_EQ(View.OutputEditor()->windowTitle(), QStringLiteral("Out1&&2"));
+    EXPECT_EQ(Doc.Device().Output(1).Gain(), 350);
+    // Switched off and undone: linked again, the pair's edits follow.
+    Click(Btn(QStringLiteral("linkOut12")));
+    ASSERT_FALSE(State.LinkOut12);
+    Key(&View, Qt::CTRL | Qt::Key_Z);
+    EXPECT_TRUE(State.LinkOut12);
+    EXPECT_TRUE(Btn(QStringLiteral("linkOut12"))->isChecked());
+}
+
+// An arrow key held in a value box repeats; the whole hold is one step, as a
+// held mouse arrow is.
+TEST_F(EditorWindowTest, AnArrowKeyHeldDownIsOneStep) {
+    Strip("eq_", "Out1");
+    CNumEdit* box = OutEq()->Controls(0).Gain;
+    QWidget* window = box->window();
+    QApplication::setActiveWindow(window);
+    box->setFocus(Qt::OtherFocusReason);
+    // As the window system reports a held key: presses and releases marked
+    // as repeats between the first press and the last release.
+    const auto key = [&](QEvent::Type type, bool repeat) {
+        QTest::simulateEvent(window->windowHandle(), type == QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier,
+                             QString(), repeat);
+    };
+    key(QEvent::KeyPress, false);
+    for (int i = 0; i < 3; ++i) {
+        key(QEvent::KeyRelease, true);
+        key(QEvent::KeyPress, true);
+    }
+    key(QEvent::KeyRelease, false);
+    ASSERT_EQ(OutFilter(0, 0).GainCode(), 304) << "each repeat steps";
+    // A second press is a step of its own.
+    key(QEvent::KeyPress, false);
+    key(QEvent::KeyRelease, false);
+    ASSERT_EQ(OutFilter(0, 0).GainCode(), 305);
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 0).GainCode(), 304);
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 0).GainCode(), 300);
+}
+
+// A press on an arrow takes the text typed in another box: that box's value
+// and the arrow's step are two steps, whether the box gives up its text as
+// the press moves the focus (the same window) or while the arrow is held
+// (another window, deactivated when the window system gets to it).
+TEST_F(EditorWindowTest, AnArrowPressThatCommitsAnotherBoxMakesTwoSteps) {
+    Strip("eq_", "Out1");
+    CNumSpin* spin = OutEq()->Controls(1).GainSpin;
+    const QPoint up(spin->width() / 2, spin->height() / 4);
+
+    CNumEdit* typed = OutEq()->Controls(0).Gain;
+    QApplication::setActiveWindow(typed->window());
+    typed->setFocus(Qt::MouseFocusReason);
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("-6"));
+    WindowPress(spin, up);
+    WindowRelease(spin, up);
+    QTest::qWait(0);
+    ASSERT_EQ(OutFilter(0, 0).GainCode(), 240);
+    ASSERT_EQ(OutFilter(0, 1).GainCode(), 301);
+
+    QLineEdit* name = Find<QLineEdit>(QStringLiteral("name_Out3"));
+    QApplication::setActiveWindow(&View);
+    name->setFocus(Qt::MouseFocusReason);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Sub"));
+    WindowPress(spin, up);
+    QApplication::setActiveWindow(spin->window()); // the name is taken now
+    WindowRelease(spin, up);
+    QTest::qWait(0);
+    ASSERT_EQ(Doc.Device().Output(2).Name(), "Sub");
+    ASSERT_EQ(OutFilter(0, 1).GainCode(), 302);
+
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 1).GainCode(), 301);
+    EXPECT_EQ(Doc.Device().Output(2).Name(), "Sub");
+    View.Undo();
+    EXPECT_EQ(Doc.Device().Output(2).Name(), "Out3");
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 1).GainCode(), 300);
+    EXPECT_EQ(OutFilter(0, 0).GainCode(), 240);
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 0).GainCode(), 300);
+}
+
 TEST_F(EditorWindowTest, AnArrowHeldDownIsOneStep) {
     Strip("eq_", "Out2");
     const CEQDlg::Band& b = OutEq()->Controls(0);
@@ -361,4 +485,34 @@ TEST_F(EditorWindowTest, AGraphDragReachesThePartnerThePageAndTheHistoryAsOneSte
     EXPECT_EQ(OutEq()->Controls(0).Freq->text(), QStringLiteral("20"));
 }
 
+// A box that blocks the window in the middle of a drag (the device switched
+// programs and the save question opened) eats the release: the drag ends
+// there, as one step, and undo is not refused afterwards.
+TEST_F(EditorWindowTest, ABoxThatBlocksTheWindowEndsADrag) {
+    Strip("eq_", "Out1");
+    CFStatic& graph = View.Graph();
+    const GPoint c = OutFilter(0, 0).MainHandle().Centre();
+    const QPoint from(c.X, c.Y);
+    // Onto the handle from elsewhere (the cursor may already be where an
+    // earlier test left it, and a move to the same place is no move).
+    WindowMove(&graph, from + QPoint(100, 40));
+    WindowMove(&graph, from);
+    WindowPress(&graph, from);
+    WindowMove(&graph, from + QPoint(30, -20));
+    ASSERT_NE(OutFilter(0, 0).Freq(), 20);
+    ASSERT_TRUE(View.Editor().Steps().InGroup());
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("QB760"), QStringLiteral("?"),
+                                QMessageBox::Ok, &View);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    EXPECT_FALSE(View.Editor().Steps().InGroup());
+    WindowMove(&graph, from + QPoint(60, -40)); // blocked: nothing moves
+    WindowRelease(&graph, from + QPoint(60, -40));
+    box->close();
+    const int dragged = OutFilter(0, 0).Freq();
+    WindowMove(&graph, from + QPoint(90, 0)); // the button is up: no drag
+    EXPECT_EQ(OutFilter(0, 0).Freq(), dragged);
+    View.Undo();
+    EXPECT_EQ(OutFilter(0, 0).Freq(), 20);
+}
 } // namespace

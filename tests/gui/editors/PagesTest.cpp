@@ -10,6 +10,7 @@
 #include "ChannelEditor.h"
 #include "CorvanView.h"
 #include "DelayDlg.h"
+#include "EQDlg.h"
 #include "EditorRig.h"
 #include "FStatic.h"
 #include "GainDlg.h"
@@ -18,6 +19,7 @@
 #include "NoiseGainDlg.h"
 #include "NumEdit.h"
 #include "NumSpin.h"
+#include "XOverDlg.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ protected:
         EditorRig::SetUp();
         Graph.Attach(Image);
         Pg = new Page(&Window);
-        Pg->setGeometry(0, 0, 300, 140);
+        Pg->setGeometry(0, 0, 300, 190); // the gain bar whole
         Elsewhere->raise();
         ShowWindow();
     }
@@ -69,6 +71,77 @@ protected:
     CFStatic Graph;
     Page* Pg = nullptr;
 };
+
+// ---- Ranges ----
+
+// Every page takes the ranges, scales and display modes of its boxes, spins
+// and bars from the parameter table, the one place they are written.
+TEST(PageRanges, EveryBoxSpinAndBarTakesItsRangeFromTheParameterTable) {
+    GuiTestApp();
+    struct Box {
+        const char* Name;
+        const ParamInfo& Info;
+        DisplayMode Mode; // the table's, or the page's own (a low-pass, a release)
+    };
+    const auto rows = [](Param id) {
+        std::vector<const ParamInfo*> out;
+        for (const ParamInfo& p : ParamTable())
+            if (p.Id == id)
+                out.push_back(&p);
+        return out;
+    };
+    const auto check = [](QWidget* page, const Box& b) {
+        SCOPED_TRACE(b.Name);
+        auto* box = page->findChild<CNumEdit*>(QString::fromLatin1(b.Name));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetMin(), b.Info.Min);
+        EXPECT_EQ(box->GetMax(), b.Info.Max);
+        EXPECT_EQ(box->GetMode(), b.Mode);
+        for (CNumSpin* spin : page->findChildren<CNumSpin*>()) {
+            if (spin->GetBuddy() == box) {
+                EXPECT_EQ(spin->GetRange(), std::make_pair(b.Info.Min, b.Info.Max));
+            }
+        }
+    };
+    const auto mode = [](Param id) { return static_cast<DisplayMode>(InfoOf(id).Mode); };
+
+    CGainDlg gain;
+    check(&gain, {"gainBox", InfoOf(Param::Gain), mode(Param::Gain)});
+    auto* gainBar = gain.findChild<QScrollBar*>(QStringLiteral("gainScroll"));
+    EXPECT_EQ(gainBar->maximum() - gainBar->minimum(), InfoOf(Param::Gain).Max - InfoOf(Param::Gain).Min);
+
+    CDelayDlg delay;
+    const std::vector<const ParamInfo*> delays = rows(Param::Delay);
+    ASSERT_EQ(delays.size(), 3u);
+    const char* delayBoxes[] = {"msBox", "cmBox", "ftBox"};
+    for (std::size_t i = 0; i < 3; ++i)
+        check(&delay, {delayBoxes[i], *delays[i], static_cast<DisplayMode>(delays[i]->Mode)});
+    auto* delayBar = delay.findChild<QScrollBar*>(QStringLiteral("delayScroll"));
+    EXPECT_EQ(delayBar->minimum(), InfoOf(Param::Delay).Min);
+    EXPECT_EQ(delayBar->maximum(), InfoOf(Param::Delay).Max);
+
+    CLimtDlg limiter;
+    check(&limiter, {"thresholdBox", InfoOf(Param::LimThreshold), mode(Param::LimThreshold)});
+    check(&limiter, {"attackBox", InfoOf(Param::LimAttack), mode(Param::LimAttack)});
+    check(&limiter, {"releaseBox", InfoOf(Param::LimRelease), ModeRelease});
+    CNoiseGainDlg gate;
+    check(&gate, {"thresholdBox", InfoOf(Param::GateThreshold), mode(Param::GateThreshold)});
+    check(&gate, {"attackBox", InfoOf(Param::GateAttack), mode(Param::GateAttack)});
+    check(&gate, {"releaseBox", InfoOf(Param::GateRelease), ModeRelease});
+
+    CEQDlg eq;
+    for (int k = 0; k < CEQ::BandCount; ++k) {
+        check(&eq,
+              {qPrintable(QStringLiteral("freq%1").arg(k)), InfoOf(Param::BandFreq), mode(Param::BandFreq)});
+        check(&eq, {qPrintable(QStringLiteral("bw%1").arg(k)), InfoOf(Param::BandBandwidth),
+                    mode(Param::BandBandwidth)});
+        check(&eq,
+              {qPrintable(QStringLiteral("gain%1").arg(k)), InfoOf(Param::BandGain), mode(Param::BandGain)});
+    }
+    CXOverDlg xover;
+    check(&xover, {"hpFreq", InfoOf(Param::XoverFreq), mode(Param::XoverFreq)});
+    check(&xover, {"lpFreq", InfoOf(Param::XoverFreq), ModeLowPassFreq});
+}
 
 // ---- Gain ----
 
@@ -116,6 +189,8 @@ TEST_F(GainPageTest, RefreshShowsTheChannelAndPutsTheGraphInItsView) {
     EXPECT_EQ(Graph.OutputIndex(), 2);
 }
 
+// An arrow held down steps at the pause's pace: its repeats inside a pause
+// are dropped (a click is counted, as above).
 TEST_F(GainPageTest, ScrollArrowsStepInvertedAndPauseBeforeTheNextStep) {
     Pg->SetStepPause(Never);
     Open(Out2);
@@ -142,6 +217,65 @@ TEST_F(GainPageTest, ScrollArrowsStepInvertedAndPauseBeforeTheNextStep) {
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(bar->value(), 120);
     EXPECT_FALSE(Marked(Out2));
+}
+
+// Ten clicks on an arrow, each inside the pause the one before it started,
+// are ten steps: one at once, then one each time the pause ends. The window
+// is never blocked meanwhile.
+TEST_F(GainPageTest, EveryArrowClickCountsOneStepAPause) {
+    Pg->SetStepPause(Never);
+    Open(Out2);
+    QScrollBar* bar = Find<QScrollBar>("gainScroll");
+    const QPoint up(bar->width() / 2, 2);
+    for (int i = 0; i < 10; ++i) {
+        WindowPress(bar, up);
+        WindowRelease(bar, up);
+    }
+    EXPECT_EQ(Code(Out2, Param::Gain), 401) << "the first at once";
+    for (int i = 2; i <= 10; ++i) {
+        ASSERT_TRUE(Pg->Pausing());
+        Pg->EndPause();
+        EXPECT_EQ(Code(Out2, Param::Gain), 400 + i);
+    }
+    Pg->EndPause();
+    EXPECT_EQ(Code(Out2, Param::Gain), 410) << "nothing more";
+    EXPECT_FALSE(Pg->Pausing());
+    EXPECT_EQ(bar->value(), 110);
+    EXPECT_EQ(Box("gainBox")->text(), QStringLiteral("1.0"));
+
+    // Up, then down inside its pause: the down comes when the pause ends.
+    WindowPress(bar, up);
+    WindowRelease(bar, up);
+    const QPoint down(bar->width() / 2, bar->height() - 3);
+    WindowPress(bar, down);
+    WindowRelease(bar, down);
+    EXPECT_EQ(Code(Out2, Param::Gain), 411);
+    Pg->EndPause();
+    EXPECT_EQ(Code(Out2, Param::Gain), 410);
+    Pg->EndPause();
+    EXPECT_EQ(Code(Out2, Param::Gain), 410);
+
+    // Clicks still waiting when the page shows another channel are dropped.
+    WindowPress(bar, up);
+    WindowRelease(bar, up);
+    WindowPress(bar, up);
+    WindowRelease(bar, up);
+    Open(Out3);
+    Pg->EndPause();
+    EXPECT_EQ(Code(Out2, Param::Gain), 411);
+    EXPECT_EQ(Code(Out3, Param::Gain), 400);
+}
+
+TEST_F(GainPageTest, ThePauseTimerTakesTheWaitingClicks) {
+    Pg->SetStepPause(5);
+    Open(Out1);
+    QScrollBar* bar = Find<QScrollBar>("gainScroll");
+    const QPoint up(bar->width() / 2, 2);
+    for (int i = 0; i < 3; ++i) {
+        WindowPress(bar, up);
+        WindowRelease(bar, up);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Code(Out1, Param::Gain), 403, 5000);
 }
 
 TEST_F(GainPageTest, ScrollStepsStopAtTheEnds) {
