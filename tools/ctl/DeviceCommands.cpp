@@ -29,7 +29,8 @@ bool HasLink(const CtlOptions& options) {
 
 bool IsDeviceCommand(const std::string& command) {
     return command == "ports" || command == "info" || command == "read-all" || command == "store" ||
-           command == "send-set" || command == "set" || command == "copy" || command == "monitor";
+           command == "send-set" || command == "set" || command == "copy" || command == "monitor" ||
+           command == "recall" || command == "diff";
 }
 
 int RunDeviceCommand(const CtlOptions& options, CtlIo& io) {

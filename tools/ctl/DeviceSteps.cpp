@@ -13,6 +13,7 @@
 #include "DeviceSet.h"
 #include "FailureNotes.h"
 #include "Frame.h"
+#include "ProgramDiff.h"
 #include "StoreCheck.h"
 
 namespace {
@@ -193,6 +194,38 @@ private:
     int Frames = 0;
 };
 
+// The program becomes current on the device, as its selector would make it:
+// the device plays it and its channels are read into the device image.
+class RecallStep final : public DeviceStep {
+public:
+    explicit RecallStep(int program) : Program(program) {}
+    // Connecting would switch to program 1 first, and that would be heard.
+    bool KeepsProgram() const override { return true; }
+    int Start(DeviceRun* run, CtlIo&) override {
+        Before = run->Recalls();
+        run->CountWork({TypeRecall});
+        run->Sess().SwitchProgram(Program - 1);
+        return ExitOk;
+    }
+    bool Finished(DeviceRun& run) override { return run.Recalls() > Before; }
+    int Report(DeviceRun* run, CtlIo& io) override {
+        const std::size_t index = static_cast<std::size_t>(Program - 1);
+        const std::string& shown = run->Sess().DeviceNames()[index];
+        const std::string name =
+            run->RecalledNames().Valid ? HeldName(run->RecalledNames().Program, shown) : shown;
+        io.Out += "program " + std::to_string(Program) + ": " + name + "\n";
+        return ExitOk;
+    }
+    std::string Note(const RunProgress& p) const override {
+        return "recall " + std::to_string(Program) + ": " +
+               AcknowledgedText(p.Acknowledged, CAudio_Data::ChannelCount);
+    }
+
+private:
+    int Program; // 1..6
+    int Before = 0;
+};
+
 class CopyStep final : public DeviceStep {
 public:
     CopyStep(int from, int to) : From(from), To(to) {}
@@ -284,6 +317,22 @@ std::unique_ptr<DeviceStep> MakeDeviceStep(const std::string& command, const std
             return nullptr;
         return std::make_unique<SetStep>(std::move(changes));
     }
+    if (command == "recall") {
+        int program = 0;
+        if (args.Positional.size() != 1 || args.Program != 0) {
+            error = "recall wants N (1..6)";
+            return nullptr;
+        }
+        const std::string& n = args.Positional[0];
+        if (n.size() != 1 || n[0] < '1' || n[0] > '0' + ProgramCount) {
+            error = OutOfRange("recall", 1, ProgramCount, n);
+            return nullptr;
+        }
+        program = n[0] - '0';
+        return std::make_unique<RecallStep>(program);
+    }
+    if (command == "diff")
+        return MakeDiffStep(args, link, json, error);
     if (command == "copy") {
         int from = 0;
         int to = 0;

@@ -42,7 +42,8 @@ public:
 };
 
 // The steps of the device commands by name, from the words after the name:
-// info, read-all, store, send-set, set, copy, monitor and eq-import.
+// info, read-all, store, send-set, set, copy, recall, diff, monitor and
+// eq-import.
 // `link`: a LINK was given. `args` gets the options every device command
 // takes. Null, with a usage message, when the words are wrong.
 std::unique_ptr<DeviceStep> MakeDeviceStep(const std::string& command, const std::vector<std::string>& words,
@@ -56,9 +57,10 @@ RunStep AsRunStep(DeviceStep& step, DeviceRun& run, CtlIo& io, bool prepare);
 int RunStepAlone(const CtlOptions& options, const DeviceArgs& args, DeviceStep& step, CtlIo& io,
                  bool prepared = false);
 
-// The command that lives in its own file.
+// The commands that live in their own files.
 std::unique_ptr<DeviceStep> MakeEqImportStep(const std::vector<std::string>& words, bool link,
                                              DeviceArgs& args, std::string& error);
+std::unique_ptr<DeviceStep> MakeDiffStep(const DeviceArgs& args, bool link, bool json, std::string& error);
 
 // The event loop the links need; none when the caller (a test) has one.
 std::unique_ptr<QCoreApplication> EnsureCoreApplication();
