@@ -1,3 +1,4 @@
+#include "Batch.h"
 #include "CtlCommon.h"
 
 const char* const CtlUsage =
@@ -31,6 +32,7 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
         out = argv[++i];
         return true;
     };
+    // With -f no command follows: every option is the link's or the script's.
     for (; i < argv.size() && options.Command.empty(); ++i) {
         const std::string& a = argv[i];
         if (a == "--tcp") {
@@ -45,6 +47,9 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
                 return false;
             options.LinkSettings.push_back(a);
             options.LinkSettings.push_back(v);
+        } else if (a == "-f") {
+            if (!value(a, options.Batch))
+                return false;
         } else if (a == "--usb") {
             options.Usb = true;
         } else if (a == "--demo") {
@@ -63,7 +68,11 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
             options.Command = a;
         }
     }
-    if (options.Command.empty()) {
+    if (!options.Batch.empty() && !options.Command.empty()) {
+        error = "-f FILE takes its commands from FILE, not " + options.Command;
+        return false;
+    }
+    if (options.Command.empty() && options.Batch.empty()) {
         error = "no command given";
         return false;
     }
@@ -97,6 +106,8 @@ int RunCtl(const std::vector<std::string>& argv, CtlIo& io) {
         io.Err += CtlUsage;
         return ExitUsage;
     }
+    if (!options.Batch.empty())
+        return RunBatch(options, io);
     if (IsFileCommand(options.Command))
         return RunFileCommand(options, io);
     if (IsDeviceCommand(options.Command))
