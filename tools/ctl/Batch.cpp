@@ -203,7 +203,8 @@ bool SplitWords(std::string_view line, std::vector<std::string>& words, std::str
             if (c == '"') {
                 quote = 0;
             } else if (c == '\\' && i + 1 < line.size() &&
-                       (line[i + 1] == '"' || line[i + 1] == '\\' || line[i + 1] == '$' || line[i + 1] == '`')) {
+                       (line[i + 1] == '"' || line[i + 1] == '\\' || line[i + 1] == '$' ||
+                        line[i + 1] == '`')) {
                 word += line[++i];
             } else {
                 word += c;
@@ -253,7 +254,8 @@ int RunBatch(const CtlOptions& options, CtlIo& io) {
     // The lines before the first wrong one run; the wrong one ends the script.
     const auto wrong = std::find_if(lines.begin(), lines.end(), [](const BatchLine& l) { return !l.Step; });
     const std::size_t count = static_cast<std::size_t>(wrong - lines.begin());
-    const bool device = std::any_of(lines.begin(), wrong, [](const BatchLine& l) { return l.Step->NeedsLink(); });
+    const bool device =
+        std::any_of(lines.begin(), wrong, [](const BatchLine& l) { return l.Step->NeedsLink(); });
     const int status = device ? RunOnLink(options, lines, count, io) : RunWithoutLink(lines, count, io);
     if (status != ExitOk || wrong == lines.end())
         return status;

@@ -42,6 +42,9 @@ int RunDeviceCommand(const CtlOptions& options, CtlIo& io) {
         return args.Positional.empty() ? Ports(io) : Usage(io, "ports wants no arguments");
     const std::unique_ptr<DeviceStep> step =
         MakeDeviceStep(options.Command, options.Args, HasLink(options), options.Json, args, error);
+    // diff needs no link for files: what is wrong with its words comes first.
+    if (!step && options.Command == "diff")
+        return Usage(io, error);
     // A missing link is said first, as it always was.
     DeviceTarget target;
     std::string noLink;

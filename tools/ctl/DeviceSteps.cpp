@@ -13,14 +13,19 @@
 #include "DeviceSet.h"
 #include "FailureNotes.h"
 #include "Frame.h"
+#include "Json.h"
 #include "ProgramDiff.h"
 #include "StoreCheck.h"
 
 namespace {
 
+// With the program in use: whether the live settings are what it holds as
+// last read from or stored to the device. A connection reads it, so alone
+// info finds them the same; in a script a set before it makes them differ.
 void PrintInfo(DeviceRun& run, bool json, CtlIo& io) {
     const auto& names = run.Sess().DeviceNames();
     const int current = run.State().CurrentProgram + 1;
+    const StoredState stored = run.Sess().CurrentStoredState();
     if (json) {
         QJsonArray programs;
         for (int p = 0; p < ProgramCount; ++p)
@@ -29,13 +34,16 @@ void PrintInfo(DeviceRun& run, bool json, CtlIo& io) {
         info["device"] = QString::fromStdString(names[DeviceNameIndex]);
         info["programs"] = programs;
         info["currentProgram"] = current;
+        info["changedSinceStored"] =
+            stored == StoredState::Unknown ? QJsonValue() : QJsonValue(stored == StoredState::Changed);
         io.Out += QJsonDocument(info).toJson(QJsonDocument::Compact).toStdString() + "\n";
         return;
     }
     io.Out += "device: " + names[DeviceNameIndex] + "\n";
     for (int p = 0; p < ProgramCount; ++p)
         io.Out += "program " + std::to_string(p + 1) + ": " + names[static_cast<std::size_t>(p)] + "\n";
-    io.Out += "current program: " + std::to_string(current) + "\n";
+    io.Out += "current program: " + std::to_string(current) +
+              (stored == StoredState::Changed ? " (changed since stored)" : "") + "\n";
 }
 
 // store --verify: "verified", or one line per field the device holds otherwise.
@@ -67,6 +75,8 @@ bool WarnOfCutName(const CAudio_Data& image, CtlIo& io) {
 class InfoStep final : public DeviceStep {
 public:
     explicit InfoStep(bool json) : Json(json) {}
+    // It tells which program is in use: connecting must not switch it.
+    bool KeepsProgram() const override { return true; }
     int Start(DeviceRun*, CtlIo&) override { return ExitOk; }
     int Report(DeviceRun* run, CtlIo& io) override {
         PrintInfo(*run, Json, io);
@@ -173,9 +183,28 @@ private:
     std::unique_ptr<ProgramImages> Programs;
 };
 
+// set --json: each parameter asked for as the device now holds it, one
+// object a line ("value" as the entry box shows it, with its unit).
+void PrintSets(const CAudio_Data& image, const std::vector<SetRequest>& requests, CtlIo& io) {
+    for (const SetRequest& r : requests) {
+        ParamKey key;
+        if (!FindSetParam(r.Param, key))
+            continue; // refused before connecting
+        key.Channel = r.Channel;
+        std::string line = "{\"channel\":";
+        AppendJsonString(line, ChannelNames::Of(key.Channel));
+        line += ",\"param\":";
+        AppendJsonString(line, SetWord(key));
+        line += ",\"value\":";
+        AppendJsonString(line, key.Id == Param::Name ? image.Channel(key.Channel).Name()
+                                                     : ShownText(key.Id, GetCode(image, key)));
+        io.Out += line + "}\n";
+    }
+}
+
 class SetStep final : public DeviceStep {
 public:
-    explicit SetStep(std::vector<SetRequest> changes) : Changes(std::move(changes)) {}
+    SetStep(std::vector<SetRequest> changes, bool json) : Changes(std::move(changes)), Json(json) {}
     int Start(DeviceRun* run, CtlIo& io) override {
         // Again against what the device holds; one refused change leaves the
         // image, and so the device, as it was.
@@ -187,10 +216,16 @@ public:
         Frames = run->CountChanges();
         return ExitOk;
     }
+    int Report(DeviceRun* run, CtlIo& io) override {
+        if (Json)
+            PrintSets(run->Sess().DeviceImage(), Changes, io);
+        return ExitOk;
+    }
     std::string Note(const RunProgress& p) const override { return ChangesNote("set", Frames, p); }
 
 private:
     std::vector<SetRequest> Changes;
+    bool Json;
     int Frames = 0;
 };
 
@@ -315,7 +350,7 @@ std::unique_ptr<DeviceStep> MakeDeviceStep(const std::string& command, const std
         std::vector<SetRequest> changes;
         if (!ParseSetArgs(args.Positional, changes, error) || !CheckSets(changes, error))
             return nullptr;
-        return std::make_unique<SetStep>(std::move(changes));
+        return std::make_unique<SetStep>(std::move(changes), json);
     }
     if (command == "recall") {
         int program = 0;
