@@ -110,7 +110,8 @@ TEST_P(Recall, SwitchesTheDeviceToTheProgramWithItsSixRecallRequests) {
     // program 4's six recall requests; info's connection reads program 4
     // where it stands. Status polls come between them at any time.
     std::vector<FrameBytes> expected;
-    for (const std::vector<FrameBytes>& part : {AfterConnectRequests(1), RecallFrames(3), AfterConnectRequests(3)})
+    for (const std::vector<FrameBytes>& part :
+         {AfterConnectRequests(1), RecallFrames(3), AfterConnectRequests(3)})
         expected.insert(expected.end(), part.begin(), part.end());
     EXPECT_EQ(Requests(rig.Sim.Device.ReceivedFrames()), expected);
 }
@@ -178,17 +179,16 @@ TEST_P(Diff, ComparesEachKindOfSideInTheWordsOfTheBoxes) {
     EXPECT_EQ(json.Out, expected + "]\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sides, Diff,
-    ::testing::Values(DiffCase{"FileAndSetEqual", "FILE", "SET:3", 0, 2, 2},
-                      DiffCase{"TwoProgramsOfASet", "SET:1", "SET:2", 1, 0, 1},
-                      DiffCase{"LiveAndItsStoredProgram", "device", "device:2", 0, 1, 1},
-                      DiffCase{"LiveAndAnotherProgram", "device", "device:5", 1, 1, 4},
-                      DiffCase{"StoredAndTheFile", "device:3", "FILE", 0, 2, 2},
-                      DiffCase{"TwoStoredPrograms", "device:6", "device:1", 1, 5, 0},
-                      DiffCase{"OneStoredProgramTwice", "device:4", "device:4", 0, 3, 3},
-                      DiffCase{"FileAndLive", "FILE", "device", 1, 2, 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Sides, Diff,
+                         ::testing::Values(DiffCase{"FileAndSetEqual", "FILE", "SET:3", 0, 2, 2},
+                                           DiffCase{"TwoProgramsOfASet", "SET:1", "SET:2", 1, 0, 1},
+                                           DiffCase{"LiveAndItsStoredProgram", "device", "device:2", 0, 1, 1},
+                                           DiffCase{"LiveAndAnotherProgram", "device", "device:5", 1, 1, 4},
+                                           DiffCase{"StoredAndTheFile", "device:3", "FILE", 0, 2, 2},
+                                           DiffCase{"TwoStoredPrograms", "device:6", "device:1", 1, 5, 0},
+                                           DiffCase{"OneStoredProgramTwice", "device:4", "device:4", 0, 3, 3},
+                                           DiffCase{"FileAndLive", "FILE", "device", 1, 2, 1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Names with bytes above ASCII, which the replies' decoder shows as spaces,
 // compare as the bytes the device holds; what a store never sets is no
@@ -218,8 +218,9 @@ TEST(DiffOfNames, KeepsHighBytesAndIgnoresWhatAStoreNeverSets) {
     EXPECT_EQ(rig.Ctl({"diff", "device:5", sameFile}, equal), ExitOk) << Visible(equal.Out) << equal.Err;
     CtlIo differ;
     EXPECT_EQ(rig.Ctl({"diff", "device:5", otherFile, "--json"}, differ), 1) << differ.Err;
-    EXPECT_EQ(Visible(differ.Out), "[{\"channel\":\"program\",\"param\":\"name\",\"a\":\"B\\u00FChne\",\"b\":\"B hne\"},"
-                          "{\"channel\":\"Out1\",\"param\":\"name\",\"a\":\"Caf\\u00E9\",\"b\":\"Caf\"}]\n");
+    EXPECT_EQ(Visible(differ.Out),
+              "[{\"channel\":\"program\",\"param\":\"name\",\"a\":\"B\\u00FChne\",\"b\":\"B hne\"},"
+              "{\"channel\":\"Out1\",\"param\":\"name\",\"a\":\"Caf\\u00E9\",\"b\":\"Caf\"}]\n");
     // And the live settings after switching to it, read by the recall.
     CtlIo live;
     const std::string script = rig.Script("recall 5\ndiff device " + sameFile + "\n");
@@ -237,7 +238,9 @@ TEST(DiffRefusals, SayWhatIsWrongWithTheSides) {
         {{"diff", "device:7", rig.ProgramFile}, ExitUsage, "qb760ctl: diff: device:7:"},
         {{"diff", rig.SetFile, rig.ProgramFile}, ExitUsage, "qb760ctl: "},
         {{"diff", rig.Sim.Path("none.dat"), rig.ProgramFile}, ExitFile, "qb760ctl: "},
-        {{"diff", rig.ProgramFile, "device"}, ExitUsage, "qb760ctl: diff with device or device:N wants a LINK"},
+        {{"diff", rig.ProgramFile, "device"},
+         ExitUsage,
+         "qb760ctl: diff with device or device:N wants a LINK"},
     };
     for (const auto& c : cases) {
         CtlIo io;
@@ -293,9 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScriptCase{"RefusedWords", "set Out9 gain 1", ExitUsage,
                    "qb760ctl: line 6: no channel Out9 (CHA, CHB, Out1 .. Out4)\n"},
-        ScriptCase{"NoSuchCommand", "dump x.dat", ExitUsage,
-                   "qb760ctl: line 6: dump is not a command of -f (set, recall, store, eq-import, info, diff, "
-                   "read-all, copy, send-set)\n"},
+        ScriptCase{
+            "NoSuchCommand", "dump x.dat", ExitUsage,
+            "qb760ctl: line 6: dump is not a command of -f (set, recall, store, eq-import, info, diff, "
+            "read-all, copy, send-set)\n"},
         ScriptCase{"OpenQuote", "set Out3 name \"Hall", ExitUsage,
                    "qb760ctl: line 6: a double quote is not closed\n"},
         ScriptCase{"MissingFile", "store missing.dat --program 4", ExitFile,

@@ -3,6 +3,7 @@
 
 const char* const CtlUsage =
     "usage: qb760ctl [LINK] [--trace] COMMAND [ARGS]\n"
+    "       qb760ctl [LINK] [--trace] [--json] -f FILE   (commands one a line; - for standard input)\n"
     "LINK:  --tcp HOST[:PORT] [--reconnect-port P] | --serial PATH | --usb | --demo\n"
     "       (an IPv6 HOST with a port in brackets: [::1]:8899)\n"
     "COMMANDS\n"
@@ -11,10 +12,12 @@ const char* const CtlUsage =
     "  import JSON OUT\n"
     "  response FILE --channel CH [--program N] [--filter K]\n"
     "  info [--json]\n"
+    "  recall N\n"
+    "  diff A B [--json]               (each FILE, FILE.dia:N, device or device:N)\n"
     "  read-all OUT.dia\n"
     "  store FILE.dat --program N [--verify]\n"
     "  send-set FILE.dia\n"
-    "  set CH PARAM VALUE...\n"
+    "  set CH PARAM VALUE... [--json]\n"
     "  copy FROM TO                    (CHA CHB, or two of Out1 .. Out4)\n"
     "  monitor [--seconds S] [--json]  (S from 0 to 86400, e.g. 0.5; default 5)\n"
     "  plot FILE [--program N] -o OUT.png [--size WxH]\n"
