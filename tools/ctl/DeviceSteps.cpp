@@ -353,7 +353,6 @@ std::unique_ptr<DeviceStep> MakeDeviceStep(const std::string& command, const std
         return std::make_unique<SetStep>(std::move(changes), json);
     }
     if (command == "recall") {
-        int program = 0;
         if (args.Positional.size() != 1 || args.Program != 0) {
             error = "recall wants N (1..6)";
             return nullptr;
@@ -363,8 +362,7 @@ std::unique_ptr<DeviceStep> MakeDeviceStep(const std::string& command, const std
             error = OutOfRange("recall", 1, ProgramCount, n);
             return nullptr;
         }
-        program = n[0] - '0';
-        return std::make_unique<RecallStep>(program);
+        return std::make_unique<RecallStep>(n[0] - '0');
     }
     if (command == "diff")
         return MakeDiffStep(args, link, json, error);
