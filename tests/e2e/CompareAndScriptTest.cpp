@@ -311,9 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
 // info in a script says whether the live settings still are what the
 // program holds as read or stored, and follows a change back to equality;
 // --json gives one object a line.
-TEST(ScriptJson, InfoAndSetOneObjectALine) {
+TEST(ScriptJson, RecallSetAndInfoOneObjectALine) {
     CompareRig rig;
-    const std::string script = rig.Script("set Out1 gain -3 --json\n"
+    const std::string script = rig.Script("recall 2 --json\n"
+                                          "set Out1 gain -3 --json\n"
                                           "info\n"
                                           "set Out1 gain " +
                                           CodeText(Param::Gain, rig.Programs[1].Output(0).Gain()) +
@@ -327,13 +328,14 @@ TEST(ScriptJson, InfoAndSetOneObjectALine) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(out, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 10u) << io.Out;
-    EXPECT_EQ(lines[0], "{\"channel\":\"Out1\",\"param\":\"gain\",\"value\":\"-3.0 dB\"}");
-    EXPECT_EQ(lines[1].rfind("device: ", 0), 0u);
-    EXPECT_EQ(lines[8], "current program: 2 (changed since stored)");
+    ASSERT_EQ(lines.size(), 11u) << io.Out;
+    EXPECT_EQ(lines[0], "{\"program\":2,\"name\":\"Set2\"}");
+    EXPECT_EQ(lines[1], "{\"channel\":\"Out1\",\"param\":\"gain\",\"value\":\"-3.0 dB\"}");
+    EXPECT_EQ(lines[2].rfind("device: ", 0), 0u);
+    EXPECT_EQ(lines[9], "current program: 2 (changed since stored)");
     JsonDocument doc;
     std::string error;
-    ASSERT_TRUE(doc.Parse(lines[9], error)) << error;
+    ASSERT_TRUE(doc.Parse(lines[10], error)) << error;
     const JsonValue* changed = doc.Root().Find("changedSinceStored");
     ASSERT_NE(changed, nullptr);
     EXPECT_EQ(changed->Type, JsonKind::Bool);

@@ -12,7 +12,7 @@ const char* const CtlUsage =
     "  import JSON OUT\n"
     "  response FILE --channel CH [--program N] [--filter K]\n"
     "  info [--json]\n"
-    "  recall N\n"
+    "  recall N [--json]\n"
     "  diff A B [--json]               (each FILE, FILE.dia:N, device or device:N)\n"
     "  read-all OUT.dia\n"
     "  store FILE.dat --program N [--verify]\n"

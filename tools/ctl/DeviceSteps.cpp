@@ -233,7 +233,7 @@ private:
 // the device plays it and its channels are read into the device image.
 class RecallStep final : public DeviceStep {
 public:
-    explicit RecallStep(int program) : Program(program) {}
+    RecallStep(int program, bool json) : Program(program), Json(json) {}
     // Connecting would switch to program 1 first, and that would be heard.
     bool KeepsProgram() const override { return true; }
     int Start(DeviceRun* run, CtlIo&) override {
@@ -248,6 +248,12 @@ public:
         const std::string& shown = run->Sess().DeviceNames()[index];
         const std::string name =
             run->RecalledNames().Valid ? HeldName(run->RecalledNames().Program, shown) : shown;
+        if (Json) {
+            std::string line = "{\"program\":" + std::to_string(Program) + ",\"name\":";
+            AppendJsonString(line, name);
+            io.Out += line + "}\n";
+            return ExitOk;
+        }
         io.Out += "program " + std::to_string(Program) + ": " + name + "\n";
         return ExitOk;
     }
@@ -258,6 +264,7 @@ public:
 
 private:
     int Program; // 1..6
+    bool Json;
     int Before = 0;
 };
 
@@ -362,7 +369,7 @@ std::unique_ptr<DeviceStep> MakeDeviceStep(const std::string& command, const std
             error = OutOfRange("recall", 1, ProgramCount, n);
             return nullptr;
         }
-        return std::make_unique<RecallStep>(n[0] - '0');
+        return std::make_unique<RecallStep>(n[0] - '0', json);
     }
     if (command == "diff")
         return MakeDiffStep(args, link, json, error);
