@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <regex>
 #include <sstream>
 
 #include "Batch.h"
@@ -307,6 +308,32 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ProgramsDiffer", "diff device device:4", 1,
                    "qb760ctl: line 6: diff: device and device:4 differ\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A link lost during a line: that line's note and the link's message carry
+// its number; the lines before it are done, none after it runs.
+TEST(ScriptLinkLost, TheLineItWasLostInSaysHowFarItGot) {
+    SimOptions options = InProcessSim::Options();
+    options.PtyByteMicros = 0;
+    options.ReconnectPort = -1;
+    options.DropAfter = 30; // the connection and the recall, then part of read-all
+    InProcessSim sim(options);
+    sim.Device.SetName(2, "Hall 3");
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    const std::string out = sim.Path("all.dia");
+    const std::string script = sim.Path("script.txt");
+    {
+        QFile file(QString::fromStdString(script));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("recall 3\nread-all " + out + "\ninfo\n").c_str());
+    }
+    CtlIo io;
+    EXPECT_EQ(sim.Ctl(Way::Tcp, {"-f", script, "--tick-ms", "20"}, io), ExitDevice);
+    EXPECT_EQ(io.Out, "program 3: Hall 3\n");
+    const std::regex err("line 2: read-all: [0-9]+ of 36 frames acknowledged;[^\n]*\n"
+                         "line 2: Unable to Open NetWork\n");
+    EXPECT_TRUE(std::regex_match(io.Err, err)) << io.Err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+}
 
 // info in a script says whether the live settings still are what the
 // program holds as read or stored, and follows a change back to equality;
