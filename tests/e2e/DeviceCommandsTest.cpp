@@ -19,24 +19,34 @@ protected:
     CtlIo Io;
 };
 
-TEST_P(EveryWay, InfoReadsTheNamesAndProgramZeroInTheOrderOfTheWorkflow) {
+TEST_P(EveryWay, InfoReadsTheNamesAndTheProgramInUseInTheOrderOfTheWorkflow) {
     Sim.Device.SetName(DeviceNameIndex, "Hall A");
     Sim.Device.SetName(4, "Talk");
+    Sim.Device.SetCurrentProgram(2);
     ASSERT_TRUE(Sim.Start()) << Sim.Error.toStdString();
     ASSERT_EQ(Sim.Ctl(GetParam(), {"info", "--json"}, Io), ExitOk) << Io.Err;
-    EXPECT_EQ(Io.Out, "{\"currentProgram\":1,\"device\":\"Hall A\",\"programs\":[\"Program1\",\"Program2\","
-                      "\"Program3\",\"Program4\",\"Talk\",\"Program6\"]}\n");
+    EXPECT_EQ(Io.Out,
+              "{\"changedSinceStored\":false,\"currentProgram\":3,\"device\":\"Hall A\","
+              "\"programs\":[\"Program1\",\"Program2\",\"Program3\",\"Program4\",\"Talk\",\"Program6\"]}\n");
     EXPECT_EQ(Io.Err, "");
 
-    // Name requests 7, 0..5, then the recall of program 0 channel by channel,
-    // and nothing left unanswered.
+    // Name requests 7, 0..5, a status poll that tells the program in use,
+    // then its recall channel by channel (the device stays on it), and
+    // nothing but polls besides.
     Sim.Stop();
-    const std::vector<FrameBytes> expected = AfterConnectRequests();
-    const auto& received = Sim.Device.ReceivedFrames();
-    ASSERT_GE(received.size(), expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), received.begin()));
-    for (std::size_t i = expected.size(); i < received.size(); ++i)
-        EXPECT_EQ(received[i], BuildStatusPoll()) << "frame " << i;
+    EXPECT_EQ(Sim.Device.CurrentProgram(), 2);
+    const std::vector<FrameBytes> expected = AfterConnectRequests(2);
+    const std::size_t names = ProgramCount + 1;
+    std::vector<FrameBytes> requests;
+    bool polledFirst = false;
+    for (const FrameBytes& f : Sim.Device.ReceivedFrames()) {
+        if (f == BuildStatusPoll())
+            polledFirst = polledFirst || requests.size() <= names;
+        else
+            requests.push_back(f);
+    }
+    EXPECT_EQ(requests, expected);
+    EXPECT_TRUE(polledFirst) << "the program in use is asked before it is read";
 }
 
 TEST_P(EveryWay, ReadAllWritesTheDevicesSixPrograms) {
@@ -240,7 +250,8 @@ TEST(Demo, ShowsTheSeededProgramsOfTheWindowsDemo) {
 
     CtlIo info;
     ASSERT_EQ(RunCtl({"--demo", "info", "--json"}, info), ExitOk) << info.Err;
-    EXPECT_EQ(info.Out, "{\"currentProgram\":1,\"device\":\"QB760Sim\",\"programs\":[\"Speech\",\"Music\","
+    EXPECT_EQ(info.Out, "{\"changedSinceStored\":false,\"currentProgram\":1,\"device\":\"QB760Sim\","
+                        "\"programs\":[\"Speech\",\"Music\","
                         "\"Live\",\"Club\",\"Flat\",\"Church\"]}\n");
 }
 

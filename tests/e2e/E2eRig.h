@@ -293,14 +293,16 @@ private:
 
 // Where two encodings part, for a readable failure.
 // What a session asks right after connecting, in its order: the device
-// name, the six program names, then program 0 channel by channel.
-inline std::vector<FrameBytes> AfterConnectRequests() {
+// name, the six program names, then a program channel by channel: 0, or the
+// one in use for a connection that keeps the device on it (that one first
+// polls the status, which tells the program; polls are not in the list).
+inline std::vector<FrameBytes> AfterConnectRequests(int program = 0) {
     std::vector<FrameBytes> requests;
     requests.push_back(BuildNameRequest(DeviceNameIndex));
     for (int p = 0; p < ProgramCount; ++p)
         requests.push_back(BuildNameRequest(p));
     for (int c = 0; c < CAudio_Data::ChannelCount; ++c)
-        requests.push_back(BuildChannelRequest(0, c, TypeRecall));
+        requests.push_back(BuildChannelRequest(program, c, TypeRecall));
     return requests;
 }
 

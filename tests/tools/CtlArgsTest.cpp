@@ -25,6 +25,31 @@ TEST(CtlArgsTest, LinkSettingsBeforeTheCommandReachTheCommand) {
     EXPECT_NE(error.find("--reconnect-port"), std::string::npos);
 }
 
+// -f FILE stands where a command would: the link's settings and --json
+// around it belong to the script, and a command beside it is a mistake.
+TEST(CtlArgsTest, AScriptTakesThePlaceOfTheCommand) {
+    CtlOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseCtlArgs({"--usb", "-f", "-", "--tick-ms", "20", "--json"}, o, error)) << error;
+    EXPECT_EQ(o.Batch, "-");
+    EXPECT_TRUE(o.Command.empty());
+    EXPECT_TRUE(o.Json);
+    EXPECT_EQ(o.Args, (std::vector<std::string>{"--tick-ms", "20"}));
+
+    const struct {
+        std::vector<std::string> Argv;
+        const char* Error;
+    } wrong[] = {
+        {{"--usb", "-f"}, "-f needs a value"},
+        {{"--usb", "-f", "a.txt", "info"}, "-f FILE takes its commands from FILE, not info"},
+    };
+    for (const auto& c : wrong) {
+        CtlOptions bad;
+        EXPECT_FALSE(ParseCtlArgs(c.Argv, bad, error));
+        EXPECT_EQ(error, c.Error);
+    }
+}
+
 TEST(CtlArgsTest, HelpGoesToStandardOutput) {
     CtlIo io;
     EXPECT_EQ(RunCtl({"--help"}, io), ExitOk);

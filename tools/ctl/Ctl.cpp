@@ -1,7 +1,9 @@
+#include "Batch.h"
 #include "CtlCommon.h"
 
 const char* const CtlUsage =
     "usage: qb760ctl [LINK] [--trace] COMMAND [ARGS]\n"
+    "       qb760ctl [LINK] [--trace] [--json] -f FILE   (commands one a line; - for standard input)\n"
     "LINK:  --tcp HOST[:PORT] [--reconnect-port P] | --serial PATH | --usb | --demo\n"
     "       (an IPv6 HOST with a port in brackets: [::1]:8899)\n"
     "COMMANDS\n"
@@ -10,10 +12,12 @@ const char* const CtlUsage =
     "  import JSON OUT\n"
     "  response FILE --channel CH [--program N] [--filter K]\n"
     "  info [--json]\n"
+    "  recall N [--json]\n"
+    "  diff A B [--json]               (each FILE, FILE.dia:N, device or device:N)\n"
     "  read-all OUT.dia\n"
     "  store FILE.dat --program N [--verify]\n"
     "  send-set FILE.dia\n"
-    "  set CH PARAM VALUE...\n"
+    "  set CH PARAM VALUE... [--json]\n"
     "  copy FROM TO                    (CHA CHB, or two of Out1 .. Out4)\n"
     "  monitor [--seconds S] [--json]  (S from 0 to 86400, e.g. 0.5; default 5)\n"
     "  plot FILE [--program N] -o OUT.png [--size WxH]\n"
@@ -31,6 +35,7 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
         out = argv[++i];
         return true;
     };
+    // With -f no command follows: every option is the link's or the script's.
     for (; i < argv.size() && options.Command.empty(); ++i) {
         const std::string& a = argv[i];
         if (a == "--tcp") {
@@ -45,6 +50,9 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
                 return false;
             options.LinkSettings.push_back(a);
             options.LinkSettings.push_back(v);
+        } else if (a == "-f") {
+            if (!value(a, options.Batch))
+                return false;
         } else if (a == "--usb") {
             options.Usb = true;
         } else if (a == "--demo") {
@@ -63,7 +71,11 @@ bool ParseCtlArgs(const std::vector<std::string>& argv, CtlOptions& options, std
             options.Command = a;
         }
     }
-    if (options.Command.empty()) {
+    if (!options.Batch.empty() && !options.Command.empty()) {
+        error = "-f FILE takes its commands from FILE, not " + options.Command;
+        return false;
+    }
+    if (options.Command.empty() && options.Batch.empty()) {
         error = "no command given";
         return false;
     }
@@ -97,6 +109,8 @@ int RunCtl(const std::vector<std::string>& argv, CtlIo& io) {
         io.Err += CtlUsage;
         return ExitUsage;
     }
+    if (!options.Batch.empty())
+        return RunBatch(options, io);
     if (IsFileCommand(options.Command))
         return RunFileCommand(options, io);
     if (IsDeviceCommand(options.Command))

@@ -50,6 +50,7 @@ struct CtlOptions {
     bool Trace = false;
     bool Json = false;
     std::string Command;
+    std::string Batch; // -f FILE: device commands one a line ("-": standard input), instead of a command
     std::vector<std::string> Args; // the command's own arguments and options, in order
     // Link settings given before the command (--reconnect-port P, --tick-ms N);
     // they are handed on with the command's own options.

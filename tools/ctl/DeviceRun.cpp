@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <algorithm>
 
 #include "Command.h"
 #include "DemoDevice.h"
@@ -54,8 +55,13 @@ DeviceRun::~DeviceRun() {
 }
 
 int DeviceRun::Run(const std::function<int()>& start, const std::function<bool()>& finished) {
-    Start = start;
-    Finished = finished;
+    return Run({RunStep{start, finished, {}, {}}});
+}
+
+int DeviceRun::Run(std::vector<RunStep> steps) {
+    Steps = std::move(steps);
+    StepAt = 0;
+    StepStarted = false;
     QEventLoop loop;
     Quit = [&loop] { loop.quit(); };
 
@@ -114,29 +120,62 @@ void DeviceRun::Check() {
             return;
         Synchronised = true;
         SyncAtTick = Drv->Ticks();
-        if (Monitor) {
+        if (Monitor)
             LastStatusTick = SyncAtTick;
-            CountWork({TypeStatus});
+    }
+    // A step that has nothing to wait for ends at once, and the next one starts.
+    while (!Done) {
+        if (!StepStarted && !StartStep())
+            return;
+        const RunStep* step = StepAt < Steps.size() ? &Steps[StepAt] : nullptr;
+        if (step && step->Finished && !step->Finished())
+            return;
+        if (Monitor && StatusOverdue()) {
+            GiveUpSilentMonitor();
+            return;
         }
-        if (Start) {
-            const int status = Start();
+        if (!Settled())
+            return;
+        if (FileError) {
+            End(ExitFile);
+            return;
+        }
+        if (step && step->Report) {
+            const int status = step->Report();
             if (status != ExitOk) {
-                Fail({}, status);
+                End(status);
                 return;
             }
         }
+        StepStarted = false;
+        if (++StepAt >= Steps.size())
+            End(ExitOk);
     }
-    if (Finished && !Finished())
-        return;
-    if (Monitor && StatusOverdue()) {
-        GiveUpSilentMonitor();
-        return;
+}
+
+// The step's turn: its work is counted from here. False when it failed to start.
+bool DeviceRun::StartStep() {
+    StepStarted = true;
+    WorkTypes.clear();
+    WorkBase = 0;
+    if (Monitor)
+        CountWork({TypeStatus});
+    if (StepAt >= Steps.size() || !Steps[StepAt].Start)
+        return true;
+    const int status = Steps[StepAt].Start();
+    if (status != ExitOk) {
+        Fail({}, status);
+        return false;
     }
-    if (!Settled())
+    return true;
+}
+
+// The run ends with the step's own outcome: no note, the link has not failed.
+void DeviceRun::End(int status) {
+    if (Done)
         return;
     Done = true;
-    if (FileError)
-        Status = ExitFile;
+    Status = status;
     if (Quit)
         Quit();
 }
@@ -144,8 +183,16 @@ void DeviceRun::Check() {
 void DeviceRun::Fail(const std::string& message, int status) {
     if (Done)
         return;
-    if (status == ExitDevice && LinkOpened && Note)
-        Io.Err += Note(Progress()) + "\n";
+    if (status == ExitDevice && LinkOpened) {
+        // The step's own note, else the run's.
+        std::string line;
+        if (StepAt < Steps.size() && Steps[StepAt].Note)
+            line = Steps[StepAt].Note(Progress());
+        if (line.empty() && Note)
+            line = Note(Progress());
+        if (!line.empty())
+            Io.Err += line + "\n";
+    }
     if (!message.empty())
         Io.Err += message + "\n";
     Done = true;
@@ -158,8 +205,35 @@ void DeviceRun::NamesArrived(const std::array<std::string, NameCount>&) {
     NamesIn = true;
 }
 
-void DeviceRun::ProgramRecalled(int) {
+void DeviceRun::ProgramRecalled(int program) {
     ProgramIn = true;
+    ++RecallCount;
+    Recalled = TakeNames(TypeRecall, program);
+}
+
+void DeviceRun::ProgramUploaded(int program) {
+    if (program < 0 || program >= ProgramCount)
+        return;
+    ++ReadCount[static_cast<std::size_t>(program)];
+    Read[static_cast<std::size_t>(program)] = TakeNames(TypeUpload, program);
+}
+
+// Taken as the last channel arrives: a later read replaces what the decoder keeps.
+ReceivedNames DeviceRun::TakeNames(int type, int program) const {
+    const CReplyDecoder& decoder = S->Command().Decoder();
+    ReceivedNames names;
+    names.Valid = true;
+    for (int c = 0; c < CAudio_Data::ChannelCount; ++c) {
+        const ReceivedChannelBlock& block = decoder.ReceivedChannel(c);
+        if (block.Type != type || block.Program != program) {
+            names.Valid = false;
+            continue;
+        }
+        std::copy_n(block.Bytes.begin() + NameBlockOffset, NameTextLength,
+                    names.Channels[static_cast<std::size_t>(c)].begin());
+    }
+    names.Program = decoder.ReceivedName(program);
+    return names;
 }
 
 bool DeviceRun::SaveProgramSet() {
@@ -269,7 +343,7 @@ long long DeviceRun::Answered(const std::vector<std::uint8_t>& types) const {
 
 RunProgress DeviceRun::Progress() const {
     RunProgress p;
-    p.Begun = Synchronised;
+    p.Begun = Synchronised && StepStarted;
     p.ConnectAcknowledged = Answered({TypeNameRequest, TypeRecall});
     if (Synchronised)
         p.Acknowledged = Answered(WorkTypes) - WorkBase;

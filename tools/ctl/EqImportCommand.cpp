@@ -1,18 +1,17 @@
 // eq-import: a measurement program's filter list into one channel's EQ
 // bands and crossovers, written into a program file or sent to a device live.
 
-#include <QCoreApplication>
-#include <fstream>
-#include <iostream>
 #include <memory>
 
 #include "CtlCommon.h"
 #include "DeviceArgs.h"
 #include "DeviceRun.h"
 #include "DeviceSet.h"
+#include "DeviceSteps.h"
 #include "EqArgs.h"
 #include "EqImport.h"
 #include "ProgramFiles.h"
+#include "TextInput.h"
 
 namespace {
 
@@ -25,33 +24,10 @@ int Usage(CtlIo& io, const std::string& error) {
 }
 
 bool ReadList(const std::string& path, std::string& text, CtlIo& io) {
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (path != "-") {
-        file.open(path, std::ios::binary);
-        if (!file) {
-            io.Err += "qb760ctl: cannot open " + path + "\n";
-            return false;
-        }
-        in = &file;
-    }
-    text.clear();
-    char buffer[4096];
-    while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in->gcount()));
-        if (text.size() > MaxListBytes) {
-            io.Err += "qb760ctl: " + path + " is too long for a filter list\n";
-            return false;
-        }
-    }
-    if (in->bad()) {
-        io.Err += "qb760ctl: cannot read " + path + "\n";
-        return false;
-    }
-    return true;
+    return ReadTextInput(path, MaxListBytes, "a filter list", text, io);
 }
 
-void Report(const EqImport& import, CtlIo& io) {
+void PrintImport(const EqImport& import, CtlIo& io) {
     for (const std::string& line : EqImportReport(import))
         io.Out += line + "\n";
 }
@@ -92,86 +68,116 @@ int IntoFile(const EqArgs& a, int program, int channel, const EqImport& import, 
         io.Err += "qb760ctl: " + written.Error + "\n";
         return ExitFile;
     }
-    Report(import, io);
+    PrintImport(import, io);
     return ExitOk;
 }
 
 // The bands go to the device as edits of the image it is showing, as `set`
 // sends its changes; the list was checked whole before connecting, and the
 // crossover order against the device's channel before the first edit, so
-// nothing can stop it half-way.
-int Live(const CtlOptions& options, const DeviceArgs& args, int channel, const EqImport& import, CtlIo& io) {
-    DeviceTarget target;
-    std::string error;
-    if (!MakeTarget(options, args, target, error))
-        return Usage(io, error);
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "qb760ctl";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
+// nothing can stop it half-way. Into a file, no device is needed.
+class EqImportStep final : public DeviceStep {
+public:
+    EqImportStep(EqArgs a, std::string path, int channel, int program, bool link)
+        : A(std::move(a)), Path(std::move(path)), Channel(channel), Program(program), Link(link) {}
+
+    bool NeedsLink() const override { return Link; }
+
+    int Prepare(CtlIo& io) override {
+        std::string text;
+        std::string error;
+        if (!ReadList(Path, text, io))
+            return ExitFile;
+        if (!ReadEqImport(text, Channel < CAudio_Data::InputCount(), Import, error, A.Rate))
+            return Usage(io, Path + ": " + error);
+        if (A.HasTolerance && Import.Deviation > A.Tolerance) {
+            PrintImport(Import, io);
+            return Usage(io, Path + ": max deviation " + DeviationText(Import.Deviation, 3) +
+                                 " dB is above the tolerance " + A.ToleranceText + " dB: nothing imported");
+        }
+        return ExitOk;
     }
-    DeviceRun run(target, options.Trace, io);
-    int frames = 0;
-    run.SetFailureNote([&](const RunProgress& p) { return ChangesNote("eq-import", frames, p); });
-    const int status = run.Run(
-        [&] {
-            CAudio_Data& image = run.Sess().DeviceImage();
-            std::string refused;
-            if (!CheckEqImport(image, channel, import, refused)) {
-                io.Err += "qb760ctl: " + refused + "\n";
-                return int{ExitUsage};
-            }
-            ApplyEqImport(image, run.State(), channel, import);
-            frames = run.CountChanges();
-            return int{ExitOk};
-        },
-        {});
-    if (status == ExitOk)
-        Report(import, io);
-    return status;
-}
+
+    int Start(DeviceRun* run, CtlIo& io) override {
+        if (!run)
+            return IntoFile(A, Program, Channel, Import, io);
+        CAudio_Data& image = run->Sess().DeviceImage();
+        std::string refused;
+        if (!CheckEqImport(image, Channel, Import, refused)) {
+            io.Err += "qb760ctl: " + refused + "\n";
+            return ExitUsage;
+        }
+        ApplyEqImport(image, run->State(), Channel, Import);
+        Frames = run->CountChanges();
+        return ExitOk;
+    }
+
+    int Report(DeviceRun* run, CtlIo& io) override {
+        if (run)
+            PrintImport(Import, io);
+        return ExitOk;
+    }
+
+    std::string Note(const RunProgress& p) const override { return ChangesNote("eq-import", Frames, p); }
+
+private:
+    EqArgs A;
+    std::string Path;
+    int Channel;
+    int Program;
+    bool Link;
+    EqImport Import;
+    int Frames = 0;
+};
 
 } // namespace
+
+std::unique_ptr<DeviceStep> MakeEqImportStep(const std::vector<std::string>& words, bool link,
+                                             DeviceArgs& args, std::string& error) {
+    const char* const form = "eq-import TEXT --channel CH (--into FILE [--program N] | with a LINK) "
+                             "[--rate HZ] [--tolerance DB]";
+    std::vector<std::string> rest = words;
+    args = DeviceArgs{};
+    EqArgs a;
+    if (!TakeEqArgs(rest, {"--channel", "--into", "--rate", "--tolerance"}, a, error) ||
+        !ParseDeviceArgs(rest, args, error))
+        return nullptr;
+    if (args.Positional.size() != 1 || a.Channel.empty()) {
+        error = std::string("eq-import wants ") + form;
+        return nullptr;
+    }
+    const int channel = ChannelNumberOf(a.Channel);
+    if (channel < 0) {
+        error = "no channel " + a.Channel + " (CHA, CHB, Out1 .. Out4)";
+        return nullptr;
+    }
+    if (link == !a.Into.empty()) {
+        error = a.Into.empty() ? "eq-import wants --into FILE or a LINK"
+                               : "eq-import takes --into FILE or a LINK, not both";
+        return nullptr;
+    }
+    if (link && args.Program != 0) {
+        error = "--program goes with --into FILE";
+        return nullptr;
+    }
+    const std::string path = args.Positional[0];
+    return std::make_unique<EqImportStep>(std::move(a), path, channel, args.Program, link);
+}
 
 bool IsEqImportCommand(const std::string& command) {
     return command == "eq-import";
 }
 
 int RunEqImportCommand(const CtlOptions& options, CtlIo& io) {
-    const char* const form = "eq-import TEXT --channel CH (--into FILE [--program N] | with a LINK) "
-                             "[--rate HZ] [--tolerance DB]";
-    std::vector<std::string> rest = options.Args;
-    EqArgs a;
+    const bool link = !options.Tcp.empty() || !options.Serial.empty() || options.Usb || options.Demo;
     DeviceArgs args;
     std::string error;
-    if (!TakeEqArgs(rest, {"--channel", "--into", "--rate", "--tolerance"}, a, error) ||
-        !ParseDeviceArgs(rest, args, error))
+    const std::unique_ptr<DeviceStep> step = MakeEqImportStep(options.Args, link, args, error);
+    if (!step)
         return Usage(io, error);
-    if (args.Positional.size() != 1 || a.Channel.empty())
-        return Usage(io, std::string("eq-import wants ") + form);
-    const std::string& path = args.Positional[0];
-    const int channel = ChannelNumberOf(a.Channel);
-    if (channel < 0)
-        return Usage(io, "no channel " + a.Channel + " (CHA, CHB, Out1 .. Out4)");
-    const bool link = !options.Tcp.empty() || !options.Serial.empty() || options.Usb || options.Demo;
-    if (link == !a.Into.empty())
-        return Usage(io, a.Into.empty() ? "eq-import wants --into FILE or a LINK"
-                                        : "eq-import takes --into FILE or a LINK, not both");
-    if (link && args.Program != 0)
-        return Usage(io, "--program goes with --into FILE");
-
-    std::string text;
-    if (!ReadList(path, text, io))
-        return ExitFile;
-    EqImport import;
-    if (!ReadEqImport(text, channel < CAudio_Data::InputCount(), import, error, a.Rate))
-        return Usage(io, path + ": " + error);
-    if (a.HasTolerance && import.Deviation > a.Tolerance) {
-        Report(import, io);
-        return Usage(io, path + ": max deviation " + DeviationText(import.Deviation, 3) +
-                             " dB is above the tolerance " + a.ToleranceText + " dB: nothing imported");
-    }
-    return link ? Live(options, args, channel, import, io) : IntoFile(a, args.Program, channel, import, io);
+    // The list is read and judged before anything is connected.
+    const int prepared = step->Prepare(io);
+    if (prepared != ExitOk)
+        return prepared;
+    return RunStepAlone(options, args, *step, io, true);
 }
