@@ -11,6 +11,7 @@
 #include "EqArgs.h"
 #include "EqImport.h"
 #include "ProgramFiles.h"
+#include "ProgramSource.h"
 #include "TextInput.h"
 
 namespace {
@@ -35,19 +36,10 @@ void PrintImport(const EqImport& import, CtlIo& io) {
 // Program N of a program-set file, or the program file itself; written whole
 // to a temporary file that replaces FILE only when complete.
 int IntoFile(const EqArgs& a, int program, int channel, const EqImport& import, CtlIo& io) {
-    std::vector<std::uint8_t> bytes;
-    const FileResult read = ReadWholeFile(a.Into, bytes);
-    if (!read.Ok) {
-        io.Err += "qb760ctl: " + read.Error + "\n";
-        return ExitFile;
-    }
     ProgramSetStored set{};
     bool isSet = false;
-    const FileResult decoded = DecodeEitherFile(bytes, set, isSet);
-    if (!decoded.Ok) {
-        io.Err += "qb760ctl: " + a.Into + ": " + decoded.Error + "\n";
-        return ExitFile;
-    }
+    if (const int status = ReadEitherProgramFile(a.Into, set, isSet, io); status != ExitOk)
+        return status;
     ImageStored& one = set[0];
     if (isSet && program == 0)
         return Usage(io, a.Into + " holds six programs: give --program N (1..6)");

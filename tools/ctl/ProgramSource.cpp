@@ -25,23 +25,29 @@ void SplitSource(const std::string& source, std::string& path, int& program) {
 
 } // namespace
 
-int ReadProgramSource(const std::string& source, CAudio_Data& image, CtlIo& io) {
-    std::string path;
-    int program = 0;
-    SplitSource(source, path, program);
+int ReadEitherProgramFile(const std::string& path, ProgramSetStored& set, bool& isSet, CtlIo& io) {
     std::vector<std::uint8_t> bytes;
     const FileResult read = ReadWholeFile(path, bytes);
     if (!read.Ok) {
         io.Err += "qb760ctl: " + read.Error + "\n";
         return ExitFile;
     }
-    ProgramSetStored set{};
-    bool isSet = false;
     const FileResult decoded = DecodeEitherFile(bytes, set, isSet);
     if (!decoded.Ok) {
         io.Err += "qb760ctl: " + path + ": " + decoded.Error + "\n";
         return ExitFile;
     }
+    return ExitOk;
+}
+
+int ReadProgramSource(const std::string& source, CAudio_Data& image, CtlIo& io) {
+    std::string path;
+    int program = 0;
+    SplitSource(source, path, program);
+    ProgramSetStored set{};
+    bool isSet = false;
+    if (const int status = ReadEitherProgramFile(path, set, isSet, io); status != ExitOk)
+        return status;
     if (isSet && program == 0) {
         io.Err += "qb760ctl: " + path + " holds six programs: name one as " + path + ":N (1..6)\n";
         return ExitUsage;

@@ -9,22 +9,11 @@
 
 #include "CompareModes.h"
 #include "FrameBuilders.h"
+#include "PendingFrames.h"
 #include "PendingScan.h"
 #include "ProgramDiff.h"
 
 namespace {
-
-// Everything the change scan sends, one frame per marked group.
-std::vector<FrameBytes> Drain(CAudio_Data& image) {
-    std::vector<FrameBytes> frames;
-    while (HasPendingChanges(image)) {
-        auto f = NextPendingFrame(image, false);
-        if (!f)
-            break;
-        frames.push_back(*f);
-    }
-    return frames;
-}
 
 // A device image with nothing waiting to be sent, and an editor over it.
 struct Fixture {

@@ -5,21 +5,10 @@
 
 #include "ChannelEdit.h"
 #include "FrameBuilders.h"
+#include "PendingFrames.h"
 #include "PendingScan.h"
 
 namespace {
-
-// Everything the change scan sends, up to the first status poll.
-std::vector<FrameBytes> Drain(CAudio_Data& image) {
-    std::vector<FrameBytes> frames;
-    while (HasPendingChanges(image)) {
-        auto f = NextPendingFrame(image, false);
-        if (!f)
-            break;
-        frames.push_back(*f);
-    }
-    return frames;
-}
 
 // Each kind of edit reaches the wire as the frame its group's builder makes,
 // and only that frame (a crossover frequency once more, when its last step has
