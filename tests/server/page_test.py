@@ -122,10 +122,15 @@ def main():
         wait.until(lambda b: api.call("/api/devices/demo/levels")["program"] == 3)
         assert "Live" in browser.find_element(By.CSS_SELECTOR, card + ' .programs button[data-program="3"]').text
 
-        # A slider: ten steps down is 1.0 dB less on the device.
-        wait.until(lambda b: b.find_element(By.CSS_SELECTOR, card + ' .output[data-channel="Out1"] input').is_enabled())
-        before = float(api.device("demo")["channels"]["Out1"]["gain"])
+        # A slider: ten steps down is 1.0 dB less on the device. The program
+        # is marked current as soon as the device reports it, while its levels
+        # are still being read: the buttons come back once the recall is done,
+        # and the slider then shows what the device holds.
+        wait.until(lambda b: not b.find_element(By.CSS_SELECTOR, card + " .programs button").get_attribute("disabled"))
         slider = browser.find_element(By.CSS_SELECTOR, card + ' .output[data-channel="Out1"] input')
+        wait.until(lambda b: slider.is_enabled())
+        before = float(api.device("demo")["channels"]["Out1"]["gain"])
+        wait.until(lambda b: abs(float(slider.get_attribute("value")) - before) < 0.05)
         slider.send_keys(*([Keys.ARROW_LEFT] * 10))
         wait.until(lambda b: float(api.device("demo")["channels"]["Out1"]["gain"]) == round(before - 1.0, 1))
 

@@ -194,8 +194,10 @@ function render(card) {
   for (const b of card.node.querySelectorAll("button"))
     if (!b.closest("form"))
       b.disabled = !online || card.busy;
+  // A recall replaces every level: a slider moved meanwhile would send one
+  // the device no longer holds.
   for (const { slider } of card.sliders.values())
-    slider.disabled = !online;
+    slider.disabled = !online || card.busy;
   for (const { title } of card.sliders.values())
     title.disabled = false;
   if (d.master) {
