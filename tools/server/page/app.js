@@ -142,7 +142,9 @@ function makeCard(name) {
     value.className = "gain";
     row.append(title, mute, polarity, slider, value);
     outputs.append(row);
-    card.sliders.set(ch, { slider, value, title, dragging: false, timer: null, sent: null });
+    card.sliders.set(ch, {
+      slider, value, title, dragging: false, timer: null, sent: null, pending: false, again: false,
+    });
     card.buttons.set(ch, { mute, polarity });
     hookSlider(card, ch);
   }
@@ -153,13 +155,32 @@ function makeCard(name) {
 
 function hookSlider(card, ch) {
   const s = card.sliders.get(ch);
+  // One level in flight at a time: requests sent side by side may reach the
+  // service in another order, and an earlier level would then be the last
+  // one set. While one is answered, the echoes of earlier ones (replies and
+  // change events) leave the slider alone, so the next step starts from
+  // where the user left it; the newest level goes once the answer is in.
   const send = () => {
     s.timer = null;
-    const text = Number(s.slider.value).toFixed(1);
-    if (text !== s.sent) {
-      s.sent = text;
-      set(card, ch, "gain", text);
+    if (s.pending) {
+      s.again = true;
+      return;
     }
+    const text = Number(s.slider.value).toFixed(1);
+    if (text === s.sent)
+      return;
+    s.sent = text;
+    s.pending = true;
+    set(card, ch, "gain", text).finally(() => {
+      s.pending = false;
+      if (s.again) {
+        s.again = false;
+        send();
+      }
+      const d = card.device;
+      if (!s.pending && d && d.channels && d.channels[ch])
+        showValue(card, ch, "gain", d.channels[ch].gain);
+    });
   };
   s.slider.addEventListener("input", () => {
     s.dragging = true;
@@ -221,7 +242,7 @@ function showValue(card, ch, param, value) {
   if (param === "name") {
     s.title.textContent = `${ch} ${value}`.trim();
   } else if (param === "gain") {
-    if (!s.dragging) {
+    if (!s.dragging && !s.pending) {
       s.slider.value = value;
       show(s.value, `${value} dB`);
     }
