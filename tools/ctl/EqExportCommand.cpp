@@ -2,13 +2,13 @@
 // system-wide equalisers load, from a program file, one program of a
 // program-set file, or the device.
 
-#include <QCoreApplication>
 #include <memory>
 
 #include "CtlCommon.h"
 #include "DeviceArgs.h"
 #include "DeviceRun.h"
 #include "DeviceSet.h"
+#include "DeviceSteps.h"
 #include "EqArgs.h"
 #include "EqExport.h"
 #include "ProgramFiles.h"
@@ -27,13 +27,7 @@ int FromDevice(const CtlOptions& options, const DeviceArgs& args, int channel, c
     std::string error;
     if (!MakeTarget(options, args, target, error))
         return Usage(io, error);
-    std::unique_ptr<QCoreApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "qb760ctl";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    const auto app = EnsureCoreApplication();
     DeviceRun run(target, options.Trace, io);
     return run.Run(
         [&] {
