@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 #include <sys/stat.h>
 
-#include "HttpGuard.h"
+#include "HttpRequest.h"
 #include "ServerArgs.h"
 #include "ServerRig.h"
 #include "TokenFile.h"
@@ -25,7 +25,7 @@ protected:
 
 TEST_F(SecurityTest, RequestsWithoutTheRightTokenFromElsewhereOrTooLargeAreRefused) {
     const QByteArray port = QByteArray::number(Rig.Server->Port());
-    const QByteArray big(ConnectionGuard::MaxBodyBytes + 1, ' ');
+    const QByteArray big(HttpLimits::MaxBodyBytes + 1, ' ');
     struct Case {
         const char* What;
         const char* Method;
@@ -134,7 +134,7 @@ TEST_F(SecurityTest, AnEventClientThatReadsTooSlowlyIsDropped) {
 // Clients that send what no server takes, or nothing at all, leave nothing
 // behind, and the service answers the next one.
 TEST(Connections, BrokenAndSilentClientsAreLetGo) {
-    ServerRig rig({1, {}, {}, 300});
+    ServerRig rig({1, {}, {}, 300, 300});
     ASSERT_TRUE(rig.WaitOnline("hall"));
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (const QByteArray& bytes :
