@@ -5,6 +5,17 @@
 #include "ApiJson.h"
 #include "HttpAnswer.h"
 
+namespace {
+
+std::string Seconds(int ms) {
+    std::string s = std::to_string(ms / 1000);
+    if (ms % 1000 != 0)
+        s += "." + std::to_string(ms % 1000 / 100);
+    return s;
+}
+
+} // namespace
+
 HttpConnection::HttpConnection(QTcpSocket* socket, HttpTimes times, Handler handler, QObject* parent)
     : QObject(parent), Socket(socket), Times(times), Handle(std::move(handler)) {
     socket->setParent(this);
@@ -26,8 +37,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpTimes times, Handler hand
             Socket->disconnectFromHost();
     });
     connect(&RequestTimer, &QTimer::timeout, this, [this] {
-        Refuse(408,
-               "the request did not arrive whole within " + std::to_string(Times.RequestMs / 1000) + " s");
+        Refuse(408, "the request did not arrive whole within " + Seconds(Times.RequestMs) + " s");
     });
     connect(&StallTimer, &QTimer::timeout, this, &HttpConnection::Abort);
     connect(&LingerTimer, &QTimer::timeout, this, &HttpConnection::Abort);
