@@ -209,12 +209,15 @@ TEST(TokenFile, ReadOnceAndRefusedWhenOthersCanReadIt) {
         const char* Token;
         const char* Error;
     } cases[] = {
-        {"s3cret\n", 0600, "s3cret", ""},
-        {"  s3cret  \r\nsecond line\n", 0400, "s3cret", ""},
-        {"s3cret\n", 0640, "", "can be read or written by other users (mode 0640)"},
-        {"s3cret\n", 0604, "", "chmod 600"},
+        {"s3cret-0123456789\n", 0600, "s3cret-0123456789", ""},
+        {"  s3cret-0123456789  \r\nsecond line\n", 0400, "s3cret-0123456789", ""},
+        {"s3cret-0123456789\n", 0640, "", "can be read or written by other users (mode 0640)"},
+        {"s3cret-0123456789\n", 0604, "", "chmod 600"},
         {"\n", 0600, "", "holds no token"},
-        {"two words\n", 0600, "", "printable ASCII without spaces"},
+        {"two words 0123456789\n", 0600, "", "printable ASCII without spaces"},
+        {"0123456789abcdef\n", 0600, "0123456789abcdef", ""},
+        {"0123456789abcde\n", 0600, "",
+         "a token of 15 characters is too easily guessed; it takes at least 16"},
     };
     for (const Case& c : cases) {
         {

@@ -151,6 +151,7 @@ struct RigOptions {
     std::vector<std::pair<std::string, std::string>> MoreDevices; // name, LINK
     int IdleMs = HttpTimes{}.IdleMs;
     int RequestMs = HttpTimes{}.RequestMs;
+    int StallMs = HttpTimes{}.StallMs;
 };
 
 class ServerRig {
@@ -191,6 +192,7 @@ public:
         config.Token = options.Token;
         config.Times.IdleMs = options.IdleMs;
         config.Times.RequestMs = options.RequestMs;
+        config.Times.StallMs = options.StallMs;
         config.Timing.TickMs = 20;
         config.Timing.RetryFirstMs = 50;
         config.Timing.RetryMaxMs = 400;
