@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FuzzFail("a request read otherwise in pieces", whole.Requests[i].Target);
     if (whole.End == RequestReader::State::Failed) {
         const int s = whole.Refusal.Status;
-        if ((s != 400 && s != 413 && s != 414 && s != 431 && s != 501 && s != 505) || whole.Refusal.Message.empty())
+        if ((s != 400 && s != 413 && s != 414 && s != 431 && s != 501 && s != 505) ||
+            whole.Refusal.Message.empty())
             FuzzFail("a refusal without a known status or a reason", whole.Refusal.Message);
     }
     for (const HttpRequest& r : whole.Requests)

@@ -230,7 +230,7 @@ TEST(ConnectionTableTest, SlowClientsGiveWayToNewOnes) {
          false,
          true,
          "a"},
-        {"all of them just came: it is refused", {{"a", PerAddress, true, 0}}, "a", false, false, nullptr},
+        {"all of them just came: a burst is let in", {{"a", PerAddress, true, 0}}, "a", false, true, nullptr},
         {"another address is not held up", {{"a", PerAddress, true, 0}}, "b", false, true, nullptr},
         {"connections being answered do not count",
          {{"a", PerAddress, false, Old}, {"a", 1, true, 0}},

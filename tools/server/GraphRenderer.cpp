@@ -69,7 +69,7 @@ void GraphRenderer::Finished(unsigned long long id, const QByteArray& png) {
     if (png.size() <= MaxCachedBytes) {
         Cache.push_back({job.K, png});
         CachedBytes += png.size();
-        while (CachedBytes > MaxCachedBytes) {
+        while (CachedBytes > MaxCachedBytes || Cache.size() > MaxCached) {
             CachedBytes -= Cache.front().Png.size();
             Cache.pop_front();
         }

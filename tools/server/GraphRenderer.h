@@ -16,13 +16,15 @@
 // are drawn at once and MaxWaiting wait their turn; beyond that a picture is
 // refused (the client asks again later). A picture asked for while the same
 // one is drawn or waits is drawn once for both, and the last pictures drawn
-// are kept, up to MaxCachedBytes, for the same image, channel and size.
+// are kept, up to MaxCached of them and MaxCachedBytes, for the same image,
+// channel and size.
 class GraphRenderer : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int MaxDrawing = 2;
     static constexpr std::size_t MaxWaiting = 8;
+    static constexpr std::size_t MaxCached = 32;
     static constexpr qsizetype MaxCachedBytes = 4 * 1024 * 1024;
 
     struct Key {

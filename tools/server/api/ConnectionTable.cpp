@@ -21,17 +21,13 @@ const ConnectionTable::Entry* ConnectionTable::Oldest(std::string_view address, 
 ConnectionTable::Decision ConnectionTable::Arrive(std::string_view address, bool loopback,
                                                   long long nowMs) const {
     const int room = loopback ? MaxConnections : MaxConnections - LoopbackReserve;
-    const bool addressFull = Unfinished(address) >= MaxUnfinishedPerAddress;
-    const bool serviceFull = Open() >= room;
-    if (!addressFull && !serviceFull)
-        return {true, std::nullopt};
-    // Closing one makes room for one.
-    if (Open() - 1 >= room)
-        return {};
     const Entry* victim = nullptr;
-    if (addressFull) {
+    if (Unfinished(address) >= MaxUnfinishedPerAddress)
         victim = Oldest(address, nowMs);
-    } else {
+    if (Open() - (victim ? 1 : 0) < room)
+        return {true, victim ? std::optional<Id>(victim->Key) : std::nullopt};
+    if (!victim) {
+        // Full: the address that holds the most unfinished connections gives way.
         std::map<std::string_view, int> unfinished;
         for (const Entry& e : Entries)
             if (e.Unfinished)
@@ -45,7 +41,8 @@ ConnectionTable::Decision ConnectionTable::Arrive(std::string_view address, bool
             }
         }
     }
-    if (!victim)
+    // Closing one makes room for one.
+    if (!victim || Open() - 1 >= room)
         return {};
     return {true, victim->Key};
 }

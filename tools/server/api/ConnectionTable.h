@@ -10,16 +10,17 @@
 // connection is unfinished while it has no request being answered: just
 // opened, idle between requests, or with a request still arriving. Slow and
 // silent clients are unfinished, so they are the ones that give way:
-// - each address (an IPv6 client's /64) keeps at most MaxUnfinishedPerAddress
-//   unfinished connections;
 // - the service keeps at most MaxConnections, the last LoopbackReserve of
 //   them for clients on the loopback, so that the machine's own user always
 //   gets in;
-// - a connection that finds no room closes the oldest unfinished connection
-//   of its own address, or, when the service is full, of the address with
-//   the most; only one unfinished for EvictAfterMs or longer, so that a
-//   burst of new clients does not close its own members. Without one to
-//   close, it is refused.
+// - when it is full, a new connection closes the oldest unfinished
+//   connection of the address (an IPv6 client's /64) that holds the most,
+//   or is refused when there is none;
+// - an address that holds MaxUnfinishedPerAddress unfinished connections
+//   has its oldest closed for each new one it opens.
+// Only a connection unfinished for EvictAfterMs or longer is closed, so that
+// a burst of new clients (a page's, a script's) does not close its own
+// members: within that time an address may hold more.
 // Times are milliseconds of any clock the caller keeps.
 class ConnectionTable {
 public:
