@@ -87,8 +87,8 @@ TEST(Hostile, AttacksCostTheAttackerAndBoundedMemory) {
         {"trickling heads",
          [&] {
              std::vector<std::unique_ptr<RawClient>> slow;
-             for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
-                 for (int i = 0; i < 140; ++i) {
+             for (const char* from : {"127.0.0.2", "127.0.0.3"})
+                 for (int i = 0; i < 280; ++i) {
                      slow.push_back(std::make_unique<RawClient>(port, from));
                      slow.back()->SendSome(devices.substr(0, devices.size() - 2));
                  }
@@ -267,6 +267,26 @@ TEST(Hostile, AttacksCostTheAttackerAndBoundedMemory) {
         service->Get("/api/devices", &status);
         EXPECT_EQ(status, 200) << "served after " << row.What;
     }
+}
+
+// Not an attack: many clients of one address at once (a script, a room of
+// pages behind one router) all get in.
+TEST(Hostile, ABurstOfClientsFromOneAddressAllGetIn) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.Started);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 200; ++i)
+        clients.push_back(std::make_unique<RawClient>(service.Port));
+    for (auto& c : clients)
+        c->SendSome(Request("GET", "/api/events", service.Port));
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return std::all_of(clients.begin(), clients.end(), [](const auto& c) {
+                return c->Read() && c->Received.find("event: online") != std::string::npos;
+            });
+        },
+        HangLimitMs));
+    EXPECT_TRUE(std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->Open; }));
 }
 
 } // namespace

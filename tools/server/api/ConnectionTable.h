@@ -26,7 +26,7 @@ class ConnectionTable {
 public:
     static constexpr int MaxConnections = 512;
     static constexpr int LoopbackReserve = 8;
-    static constexpr int MaxUnfinishedPerAddress = 128;
+    static constexpr int MaxUnfinishedPerAddress = 256;
     static constexpr long long EvictAfterMs = 1000;
 
     using Id = std::uint64_t;
