@@ -107,6 +107,10 @@ TEST_F(HttpTest, WhatTheServiceDoesNotTakeIsRefusedWithWhy) {
          "no such path: /" + std::string(79, 'x') + "...", false},
         {"HTTP/1.0 gets its answer and the end",
          "GET /api/devices HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n", 200, "", true},
+        {"HTTP/1.0 that asks to keep the connection",
+         "GET /api/devices HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+             "\r\nConnection: keep-alive\r\n\r\n",
+         200, "", false},
         {"HTTP/2", "GET / HTTP/2.0\r\n\r\n", 505, "this service speaks HTTP/1.1 and HTTP/1.0, not HTTP/2.0",
          true},
         {"no Host", "GET /api/devices HTTP/1.1\r\n\r\n", 400, "a request of HTTP/1.1 names its Host", true},
@@ -139,6 +143,7 @@ TEST_F(HttpTest, WhatTheServiceDoesNotTakeIsRefusedWithWhy) {
             EXPECT_EQ(a[0].Header("connection"), "close") << c.What;
             EXPECT_TRUE(client.WaitClosed()) << c.What;
         } else {
+            EXPECT_NE(a[0].Header("connection"), "close") << c.What;
             // The connection goes on with the next request.
             ASSERT_TRUE(client.Send(Request("GET", "/api/devices/hall/levels", port))) << c.What;
             const std::vector<RawAnswer> next = client.Answers(2);

@@ -44,8 +44,8 @@ const char* Reason(int status) {
 } // namespace
 
 HttpAnswer::HttpAnswer(HttpConnection* connection, std::shared_ptr<AnswerSlot> slot, bool headOnly,
-                       bool close)
-    : Connection(connection), Slot(std::move(slot)), HeadOnly(headOnly), Close(close) {}
+                       bool close, bool keptOpen)
+    : Connection(connection), Slot(std::move(slot)), HeadOnly(headOnly), Close(close), KeptOpen(keptOpen) {}
 
 HttpAnswer::~HttpAnswer() {
     if (!Done)
@@ -73,6 +73,8 @@ void HttpAnswer::Send(int status, const QByteArray& type, const QByteArray& body
     bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     if (Close)
         bytes += "Connection: close\r\n";
+    else if (KeptOpen)
+        bytes += "Connection: keep-alive\r\n";
     bytes += "\r\n";
     if (!HeadOnly)
         bytes += body;

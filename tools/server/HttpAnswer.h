@@ -18,7 +18,9 @@ class HttpAnswer {
 public:
     using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
-    HttpAnswer(HttpConnection* connection, std::shared_ptr<AnswerSlot> slot, bool headOnly, bool close);
+    // `keptOpen`: an HTTP/1.0 client asked to keep the connection, and is told it is kept.
+    HttpAnswer(HttpConnection* connection, std::shared_ptr<AnswerSlot> slot, bool headOnly, bool close,
+               bool keptOpen = false);
     ~HttpAnswer();
     HttpAnswer(const HttpAnswer&) = delete;
     HttpAnswer& operator=(const HttpAnswer&) = delete;
@@ -40,5 +42,6 @@ private:
     std::shared_ptr<AnswerSlot> Slot;
     bool HeadOnly = false;
     bool Close = false;
+    bool KeptOpen = false;
     bool Done = false;
 };

@@ -187,10 +187,11 @@ void HttpConnection::Dispatch(HttpRequest&& request) {
     Answers.push_back(slot);
     const bool close = request.Close;
     const bool head = request.IsHead();
+    const bool keptOpen = request.Minor == 0 && !close;
     if (close)
         BeginClose(); // what the client sends after it is not read
     Update();
-    Handle(std::move(request), std::make_shared<HttpAnswer>(this, slot, head, close));
+    Handle(std::move(request), std::make_shared<HttpAnswer>(this, slot, head, close, keptOpen));
     if (slot->Stream && Now == Mode::Requests)
         Now = Mode::Stream;
     // Bytes after an event stream's request are no request of its.
