@@ -63,6 +63,14 @@ TEST(ApiBodies, RefusedBodiesSayWhy) {
         {"store", R"({"program": 1, "verify": "yes"})", "verify wants true or false"},
         {"store", R"({"program": 1, "name": "NineChars"})", "name: at most 8 plain characters"},
         {"store", R"({"program": 1, "name": ""})", "name: at most 8 plain characters"},
+        {"set", R"({"Out1": {"gain": "1"}, "Out1": {"mute": "on"}})", "the body gives \"Out1\" twice"},
+        {"set", R"({"Out1": {"gain": "1"}, "out1": {"mute": "on"}})", "the body gives Out1 twice"},
+        {"set", R"({"Out1": {"gain": "1", "GAIN": "2"}})", "the body gives Out1 \"gain\" twice"},
+        {"set", R"({"Out1": {"gain": "1"}, "CHA": {"name": "a", "name": "b"}})",
+         "the body gives \"name\" twice"},
+        {"volume", R"({"mute": true, "mute": false})", "the body gives \"mute\" twice"},
+        {"recall", R"({"program": 1, "x": {"a": 1, "a": 2}})", "the body gives \"a\" twice"},
+        {"store", R"({"program": 1, "verify": true, "verify": false})", "the body gives \"verify\" twice"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -84,6 +92,41 @@ TEST(ApiBodies, RefusedBodiesSayWhy) {
         }
         EXPECT_FALSE(ok) << c.Body;
         EXPECT_NE(error.find(c.Error), std::string::npos) << c.Body << ": " << error;
+    }
+}
+
+// What a refusal quotes of the body is at most 80 characters of it.
+TEST(ApiBodies, RefusalsQuoteAtMostEightyCharactersOfTheBody) {
+    const std::string longText(5000, '7');
+    const std::string cut = std::string(80, '7') + "...";
+    struct Case {
+        const char* Kind;
+        std::string Body;
+        std::string Error;
+    } cases[] = {
+        {"set", "{\"" + longText + "\": {}}", "no channel \"" + cut + "\" (CHA, CHB, Out1 .. Out4)"},
+        {"set", "{\"Out1\": {\"" + longText + "\": null}}",
+         cut + " wants its value as text, e.g. \"-3.0\" or \"on\""},
+        {"volume", "{\"" + longText + "\": 1}", "unknown member \"" + cut + "\""},
+        {"volume", "{\"step_db\": 7" + std::string(300, '0') + "}",
+         "step_db: Out of Range: 7" + std::string(79, '0') + "..."},
+        {"recall", "{\"program\": " + longText + "}", "program wants a number from 1 to 6, not " + cut},
+        {"recall", "{\"program\": \"" + longText + "\"}",
+         "program wants a number from 1 to 6, not \"" + cut + "\""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const std::string kind = c.Kind;
+        std::vector<SetRequest> sets;
+        VolumeRequest volume;
+        ProgramRequest program;
+        if (kind == "set")
+            EXPECT_FALSE(ParseSetBody(c.Body, sets, error));
+        else if (kind == "volume")
+            EXPECT_FALSE(ParseVolumeBody(c.Body, volume, error));
+        else
+            EXPECT_FALSE(ParseRecallBody(c.Body, program, error));
+        EXPECT_EQ(error, c.Error);
     }
 }
 
@@ -136,8 +179,12 @@ TEST(ApiRoutes, PathsAndMethods) {
         {"GET", "/api/events", Endpoint::Events, "", nullptr},
         {"POST", "/login", Endpoint::Login, "", nullptr},
         {"GET", "/api/devices/hall/set", Endpoint::NotFound, "hall", "POST"},
-        {"POST", "/api/devices", Endpoint::NotFound, "", "GET"},
-        {"DELETE", "/api/devices/hall", Endpoint::NotFound, "hall", "GET"},
+        {"HEAD", "/api/devices/hall/graph.png", Endpoint::Graph, "hall", nullptr},
+        {"HEAD", "/api/devices/hall/set", Endpoint::NotFound, "hall", "POST"},
+        {"POST", "/api/devices", Endpoint::NotFound, "", "GET, HEAD"},
+        {"DELETE", "/api/devices/hall", Endpoint::NotFound, "hall", "GET, HEAD"},
+        {"get", "/api/devices", Endpoint::NotFound, "", "GET, HEAD"},
+        {"GET", "/api/devices/hall%2Flevels", Endpoint::NotFound, "", nullptr},
         {"GET", "/api/devices/", Endpoint::NotFound, "", nullptr},
         {"GET", "/api/devices/all", Endpoint::NotFound, "", nullptr},
         {"GET", "/api/devices/a/b/levels", Endpoint::NotFound, "", nullptr},

@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 #include <sys/stat.h>
 
-#include "HttpGuard.h"
+#include "HttpRequest.h"
 #include "ServerArgs.h"
 #include "ServerRig.h"
 #include "TokenFile.h"
@@ -25,7 +25,7 @@ protected:
 
 TEST_F(SecurityTest, RequestsWithoutTheRightTokenFromElsewhereOrTooLargeAreRefused) {
     const QByteArray port = QByteArray::number(Rig.Server->Port());
-    const QByteArray big(ConnectionGuard::MaxBodyBytes + 1, ' ');
+    const QByteArray big(HttpLimits::MaxBodyBytes + 1, ' ');
     struct Case {
         const char* What;
         const char* Method;
@@ -134,7 +134,7 @@ TEST_F(SecurityTest, AnEventClientThatReadsTooSlowlyIsDropped) {
 // Clients that send what no server takes, or nothing at all, leave nothing
 // behind, and the service answers the next one.
 TEST(Connections, BrokenAndSilentClientsAreLetGo) {
-    ServerRig rig({1, {}, {}, 300});
+    ServerRig rig({1, {}, {}, 300, 300});
     ASSERT_TRUE(rig.WaitOnline("hall"));
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (const QByteArray& bytes :
@@ -209,12 +209,15 @@ TEST(TokenFile, ReadOnceAndRefusedWhenOthersCanReadIt) {
         const char* Token;
         const char* Error;
     } cases[] = {
-        {"s3cret\n", 0600, "s3cret", ""},
-        {"  s3cret  \r\nsecond line\n", 0400, "s3cret", ""},
-        {"s3cret\n", 0640, "", "can be read or written by other users (mode 0640)"},
-        {"s3cret\n", 0604, "", "chmod 600"},
+        {"s3cret-0123456789\n", 0600, "s3cret-0123456789", ""},
+        {"  s3cret-0123456789  \r\nsecond line\n", 0400, "s3cret-0123456789", ""},
+        {"s3cret-0123456789\n", 0640, "", "can be read or written by other users (mode 0640)"},
+        {"s3cret-0123456789\n", 0604, "", "chmod 600"},
         {"\n", 0600, "", "holds no token"},
-        {"two words\n", 0600, "", "printable ASCII without spaces"},
+        {"two words 0123456789\n", 0600, "", "printable ASCII without spaces"},
+        {"0123456789abcdef\n", 0600, "0123456789abcdef", ""},
+        {"0123456789abcde\n", 0600, "",
+         "a token of 15 characters is too easily guessed; it takes at least 16"},
     };
     for (const Case& c : cases) {
         {

@@ -149,7 +149,9 @@ struct RigOptions {
     int Devices = 2;
     std::string Token;
     std::vector<std::pair<std::string, std::string>> MoreDevices; // name, LINK
-    int IdleMs = ConnectionGuard::DefaultIdleMs;
+    int IdleMs = HttpTimes{}.IdleMs;
+    int RequestMs = HttpTimes{}.RequestMs;
+    int StallMs = HttpTimes{}.StallMs;
 };
 
 class ServerRig {
@@ -188,7 +190,9 @@ public:
             config.Devices.push_back(spec);
         }
         config.Token = options.Token;
-        config.IdleMs = options.IdleMs;
+        config.Times.IdleMs = options.IdleMs;
+        config.Times.RequestMs = options.RequestMs;
+        config.Times.StallMs = options.StallMs;
         config.Timing.TickMs = 20;
         config.Timing.RetryFirstMs = 50;
         config.Timing.RetryMaxMs = 400;

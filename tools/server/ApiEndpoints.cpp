@@ -1,9 +1,6 @@
 // The endpoints that act on devices: a body read into a request, the request
 // handed to one device or to every one, the picture of a channel.
 
-#include <QBuffer>
-#include <QUrlQuery>
-#include <QtHttpServer/QHttpServerRequest>
 #include <algorithm>
 #include <charconv>
 
@@ -12,6 +9,7 @@
 #include "ChannelParams.h"
 #include "GraphPlot.h"
 #include "HttpAnswer.h"
+#include "SetWords.h"
 
 namespace {
 
@@ -91,7 +89,6 @@ void ApiServer::OnAll(const Route& route, const std::string& body, const std::sh
     auto gather = std::make_shared<Gather>();
     gather->Outcomes.resize(Devices.size());
     gather->Left = Devices.size();
-    out->Defer();
     for (std::size_t i = 0; i < Devices.size(); ++i) {
         gather->Outcomes[i].Device = Devices[i]->Name();
         Reply done = [gather, out, i](int status, const std::string& json) {
@@ -107,31 +104,37 @@ void ApiServer::OnAll(const Route& route, const std::string& body, const std::sh
     }
 }
 
-void ApiServer::Graph(RemoteDevice& device, const QHttpServerRequest& request, HttpAnswer& out) {
-    const QUrlQuery query = request.query();
-    QSize size = DefaultPlotSize();
-    if (query.hasQueryItem(QStringLiteral("size")) &&
-        !ParseSize(query.queryItemValue(QStringLiteral("size")).toStdString(), size)) {
-        out.Json(400, ErrorJson("size takes WIDTHxHEIGHT, from " + std::to_string(MinWidth) + "x" +
-                                std::to_string(MinHeight) + " to " + std::to_string(MaxWidth) + "x" +
-                                std::to_string(MaxHeight) + " pixels"));
+void ApiServer::Graph(RemoteDevice& device, const HttpRequest& request,
+                      const std::shared_ptr<HttpAnswer>& out) {
+    GraphRenderer::Key key{device.Image().Stored(), -1, DefaultPlotSize()};
+    if (const auto size = QueryValue(request.Query, "size"); size && !ParseSize(*size, key.Size)) {
+        out->Json(400, ErrorJson("size takes WIDTHxHEIGHT, from " + std::to_string(MinWidth) + "x" +
+                                 std::to_string(MinHeight) + " to " + std::to_string(MaxWidth) + "x" +
+                                 std::to_string(MaxHeight) + " pixels"));
         return;
     }
-    QImage picture;
-    if (query.hasQueryItem(QStringLiteral("channel"))) {
-        const std::string name = query.queryItemValue(QStringLiteral("channel")).toStdString();
-        const int wire = ChannelNames::Find(name);
-        if (wire < 0) {
-            out.Json(400, ErrorJson("no channel " + name + " (CHA, CHB, Out1 .. Out4)"));
+    if (const auto name = QueryValue(request.Query, "channel")) {
+        key.Channel = ChannelNames::Find(*name);
+        if (key.Channel < 0) {
+            out->Json(400, ErrorJson("no channel " + Excerpt(*name) + " (CHA, CHB, Out1 .. Out4)"));
             return;
         }
-        picture = RenderChannel(device.Image(), wire, size);
-    } else {
-        picture = RenderOverview(device.Image().Stored(), size);
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    out.Send(200, "image/png", png);
+    // Drawn from a copy: the device's image goes on changing meanwhile.
+    std::function<QImage()> draw;
+    if (key.Channel < 0)
+        draw = [image = key.Image, size = key.Size] { return RenderOverview(image, size); };
+    else
+        draw = [image = device.Image(), wire = key.Channel, size = key.Size] {
+            return RenderChannel(image, wire, size);
+        };
+    const bool taken = Graphs.Picture(key, std::move(draw), [out](const QByteArray& png) {
+        if (png.isEmpty())
+            out->Json(500, ErrorJson("the picture could not be drawn"));
+        else
+            out->Send(200, "image/png", png);
+    });
+    if (!taken)
+        out->Json(503, ErrorJson("too many pictures are being drawn: ask again in a second"),
+                  {{"Retry-After", "1"}});
 }

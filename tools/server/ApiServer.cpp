@@ -3,41 +3,19 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <QPointer>
 #include <QRandomGenerator>
-#include <QTcpSocket>
-#include <QUrlQuery>
-#include <QtHttpServer/QHttpServerRequest>
-#include <QtHttpServer/QHttpServerResponder>
 #include <algorithm>
 
 #include "ApiJson.h"
 #include "ApiSecurity.h"
 #include "HttpAnswer.h"
-#include "HttpGuard.h"
 #include "ImageJson.h"
+#include "SetWords.h"
 
 namespace {
 
 constexpr std::size_t MaxLogins = 64;
 constexpr const char* LoginCookie = "qb760_login";
-
-std::string Text(const QByteArray& bytes) {
-    return bytes.toStdString();
-}
-
-const char* MethodName(QHttpServerRequest::Method m) {
-    switch (m) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    default:
-        return "OTHER";
-    }
-}
 
 std::string HostPort(const QHostAddress& address, quint16 port) {
     QString text = address.toString();
@@ -53,7 +31,10 @@ std::string HostPort(const QHostAddress& address, quint16 port) {
 } // namespace
 
 ApiServer::ApiServer(ServiceConfig config, QObject* parent)
-    : QAbstractHttpServer(parent), Config(std::move(config)) {
+    : QObject(parent), Config(std::move(config)),
+      Http(Config.Times, [this](HttpRequest&& request, const std::shared_ptr<HttpAnswer>& out) {
+          Handle(std::move(request), out);
+      }) {
     for (const DeviceSpec& spec : Config.Devices) {
         Devices.push_back(std::make_unique<RemoteDevice>(
             spec, Config.Timing,
@@ -89,15 +70,12 @@ bool ApiServer::Exposed(const QList<QHostAddress>& addresses) {
 bool ApiServer::Listen(const QString& name, const QList<QHostAddress>& addresses, quint16 port,
                        std::string& error) {
     for (const QHostAddress& address : addresses) {
-        auto* server = new GuardedTcpServer(this, Config.IdleMs, this);
-        if (!server->listen(address, port)) {
-            error = "--listen: cannot listen on " + HostPort(address, port) + ": " +
-                    server->errorString().toStdString();
-            delete server;
+        QString why;
+        // The other addresses take the port the first got.
+        if (!Http.Listen(address, port, port, why)) {
+            error = "--listen: cannot listen on " + HostPort(address, port) + ": " + why.toStdString();
             return false;
         }
-        port = server->serverPort(); // the other addresses take the port the first got
-        bind(server);
     }
     ListenPort = port;
     const std::string suffix = ":" + std::to_string(port);
@@ -125,10 +103,7 @@ bool ApiServer::Listen(const QString& name, const QList<QHostAddress>& addresses
 }
 
 int ApiServer::OpenConnections() const {
-    int open = 0;
-    for (const GuardedTcpServer* s : findChildren<GuardedTcpServer*>())
-        open += s->OpenConnections();
-    return open;
+    return Http.OpenConnections();
 }
 
 void ApiServer::Start() {
@@ -150,76 +125,64 @@ std::vector<DeviceSummary> ApiServer::Summaries() const {
     return out;
 }
 
-bool ApiServer::Authorised(const QHttpServerRequest& request) const {
+bool ApiServer::Authorised(const HttpRequest& request) const {
     if (Config.Token.empty())
         return true;
-    const std::string bearer(BearerToken(Text(request.value("authorization"))));
+    const std::string bearer(BearerToken(request.Header("authorization")));
     if (!bearer.empty())
         return SameSecret(bearer, Config.Token);
-    const std::string cookies = Text(request.value("cookie"));
-    const std::string login(CookieValue(cookies, LoginCookie));
+    const std::string login(CookieValue(request.Header("cookie"), LoginCookie));
     bool known = false;
     for (const std::string& l : Logins)
         known |= !login.empty() && SameSecret(login, l);
     return known;
 }
 
-void ApiServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
-    socket->abort();
-}
-
-bool ApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    ConnectionGuard* guard = ConnectionGuard::Of(socket);
-    if (guard)
-        guard->RequestHandled();
-    if (guard && guard->IsStream()) {
-        socket->abort(); // an event stream carries no more requests
-        return true;
-    }
-    const bool close = request.value("connection").toLower().contains("close");
-    auto out = std::make_shared<HttpAnswer>(makeResponder(request, socket), socket, close);
-
-    const std::string host = Text(request.value("host"));
+void ApiServer::Handle(HttpRequest&& request, const std::shared_ptr<HttpAnswer>& out) {
+    const std::string& host = request.Host;
     if (!HostAllowed(host, Allowed)) {
-        out->Json(403, ErrorJson("this service does not answer to the name \"" + host + "\""));
-        return true;
+        out->Json(403, ErrorJson("this service does not answer to the name \"" + Excerpt(host) + "\""));
+        return;
     }
-    if (request.body().size() > ConnectionGuard::MaxBodyBytes) {
-        out->Json(413, ErrorJson("the body is larger than " + std::to_string(ConnectionGuard::MaxBodyBytes) +
-                                 " bytes"));
-        return true;
+    const std::string& path = request.Path;
+    if (HasToken(request.Header("upgrade"), "websocket")) {
+        // The client waits for a switch of protocols that does not come.
+        out->CloseAfter();
+        out->Json(400, ErrorJson(path == "/api/events"
+                                     ? "/api/events is a stream of server-sent events (text/event-stream), "
+                                       "not a WebSocket: read it with EventSource or a plain GET"
+                                     : "this service takes no WebSocket"));
+        return;
     }
-    const std::string path = request.url().path().toStdString();
-    const Route route = MatchRoute(MethodName(request.method()), path);
+    const Route route = MatchRoute(request.Method, path);
     if (route.Allow) {
-        out->Json(405, ErrorJson(path + " takes " + route.Allow), {{"Allow", route.Allow}});
-        return true;
+        out->Json(405, ErrorJson(Excerpt(path) + " takes " + route.Allow), {{"Allow", route.Allow}});
+        return;
     }
     if (route.Target == Endpoint::NotFound) {
-        out->Json(404, ErrorJson("no such path: " + path));
-        return true;
+        out->Json(404, ErrorJson("no such path: " + Excerpt(path)));
+        return;
     }
     if (Changes(route.Target) &&
-        CrossOrigin(Text(request.value("origin")), Text(request.value("sec-fetch-site")), host)) {
+        CrossOrigin(request.Header("origin"), request.Header("sec-fetch-site"), host)) {
         out->Json(403, ErrorJson("a change from a page of another site is refused"));
-        return true;
+        return;
     }
     if (route.Target != Endpoint::Asset && route.Target != Endpoint::Login && !Authorised(request)) {
         out->Json(401, ErrorJson("a token is needed: Authorization: Bearer TOKEN"),
                   {{"WWW-Authenticate", "Bearer realm=\"qb760-server\""}});
-        return true;
+        return;
     }
-    Dispatch(route, request, socket, out);
-    return true;
+    Dispatch(route, request, out);
 }
 
-void ApiServer::Login(const QHttpServerRequest& request, HttpAnswer& out) {
+void ApiServer::Login(const HttpRequest& request, HttpAnswer& out) {
     if (Config.Token.empty()) {
         out.Json(200, "{\"login\":\"no token is needed\"}");
         return;
     }
-    const QUrlQuery form(QString::fromUtf8(request.body()));
-    const std::string token = form.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toStdString();
+    // A token never holds a space, so a '+' in the form stands for itself.
+    const std::string token = QueryValue(request.Body, "token").value_or("");
     if (!SameSecret(token, Config.Token)) {
         out.Json(401, ErrorJson("wrong token"));
         return;
@@ -257,26 +220,22 @@ void ApiServer::Asset(std::string_view resource, HttpAnswer& out) {
               {"Referrer-Policy", "no-referrer"}});
 }
 
-void ApiServer::Events(QTcpSocket* socket, HttpAnswer& out) {
+void ApiServer::Events(HttpAnswer& out) {
     if (Hub.Full()) {
         out.Json(503, ErrorJson("too many event streams are open"));
         return;
     }
-    ConnectionGuard* guard = ConnectionGuard::Of(socket);
-    if (guard)
-        guard->BecomeStream();
-    if (!out.StartStream())
-        return;
-    std::vector<std::pair<std::string, std::string>> greeting;
-    for (const auto& d : Devices) {
-        const DeviceSummary s = d->Summary();
-        greeting.emplace_back(s.Online ? "online" : "offline", OnlineJson(s));
-    }
-    Hub.Add(socket, greeting);
+    out.StartStream([this](QTcpSocket* socket) {
+        std::vector<std::pair<std::string, std::string>> greeting;
+        for (const auto& d : Devices) {
+            const DeviceSummary s = d->Summary();
+            greeting.emplace_back(s.Online ? "online" : "offline", OnlineJson(s));
+        }
+        Hub.Add(socket, greeting);
+    });
 }
 
-void ApiServer::Dispatch(const Route& route, const QHttpServerRequest& request, QTcpSocket* socket,
-                         std::shared_ptr<HttpAnswer> out) {
+void ApiServer::Dispatch(const Route& route, const HttpRequest& request, std::shared_ptr<HttpAnswer> out) {
     switch (route.Target) {
     case Endpoint::Asset:
         Asset(route.Asset, *out);
@@ -288,11 +247,11 @@ void ApiServer::Dispatch(const Route& route, const QHttpServerRequest& request, 
         out->Json(200, DevicesJson(Summaries()));
         return;
     case Endpoint::Events:
-        Events(socket, *out);
+        Events(*out);
         return;
     case Endpoint::AllRecall:
     case Endpoint::AllVolume:
-        OnAll(route, Text(request.body()), out);
+        OnAll(route, request.Body, out);
         return;
     default:
         break;
@@ -315,11 +274,10 @@ void ApiServer::Dispatch(const Route& route, const QHttpServerRequest& request, 
         else if (route.Target == Endpoint::Levels)
             out->Json(200, LevelsJson(device->Summary()));
         else
-            Graph(*device, request, *out);
+            Graph(*device, request, out);
         return;
     default:
-        out->Defer();
-        OnDevice(route, *device, Text(request.body()),
+        OnDevice(route, *device, request.Body,
                  [out](int status, const std::string& json) { out->Json(status, json); });
         return;
     }

@@ -2,7 +2,7 @@
 
 #include <QHostAddress>
 #include <QList>
-#include <QtHttpServer/QAbstractHttpServer>
+#include <QObject>
 #include <deque>
 #include <memory>
 #include <string>
@@ -11,27 +11,26 @@
 
 #include "ApiRoutes.h"
 #include "EventHub.h"
-#include "HttpGuard.h"
+#include "GraphRenderer.h"
+#include "HttpListener.h"
+#include "HttpRequest.h"
 #include "RemoteDevice.h"
 #include "ServerArgs.h"
 
 class HttpAnswer;
-class QHttpServerRequest;
-class QTcpSocket;
 
 struct ServiceConfig {
     std::vector<DeviceSpec> Devices;
     DeviceTiming Timing;
-    std::string Token;                           // empty: requests need none
-    int IdleMs = ConnectionGuard::DefaultIdleMs; // a connection without requests closes
+    std::string Token; // empty: requests need none
+    HttpTimes Times;
 };
 
 // The remote-control service: its devices, their event streams and the HTTP
-// side. Each request passes the checks (the Host it names, the size of its
-// body, the token, where a change comes from) and becomes calls on one
-// device or on all of them; the HTTP library parses it and writes the
-// answer, this class only routes.
-class ApiServer final : public QAbstractHttpServer {
+// side. Each request, read by HttpConnection within its limits, passes the
+// checks (the Host it names, the token, where a change comes from) and
+// becomes calls on one device or on all of them.
+class ApiServer final : public QObject {
     Q_OBJECT
 
 public:
@@ -56,26 +55,26 @@ public:
     RemoteDevice* Device(std::string_view name);
     EventHub& Events() { return Hub; }
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    GraphRenderer& Pictures() { return Graphs; }
 
 private:
     using Reply = RemoteDevice::Reply;
 
-    bool Authorised(const QHttpServerRequest& request) const;
-    void Login(const QHttpServerRequest& request, HttpAnswer& out);
+    void Handle(HttpRequest&& request, const std::shared_ptr<HttpAnswer>& out);
+    bool Authorised(const HttpRequest& request) const;
+    void Login(const HttpRequest& request, HttpAnswer& out);
     void Asset(std::string_view resource, HttpAnswer& out);
-    void Dispatch(const Route& route, const QHttpServerRequest& request, QTcpSocket* socket,
-                  std::shared_ptr<HttpAnswer> out);
-    void Graph(RemoteDevice& device, const QHttpServerRequest& request, HttpAnswer& out);
+    void Dispatch(const Route& route, const HttpRequest& request, std::shared_ptr<HttpAnswer> out);
+    void Graph(RemoteDevice& device, const HttpRequest& request, const std::shared_ptr<HttpAnswer>& out);
     void OnDevice(const Route& route, RemoteDevice& device, const std::string& body, const Reply& done);
     void OnAll(const Route& route, const std::string& body, const std::shared_ptr<HttpAnswer>& out);
-    void Events(QTcpSocket* socket, HttpAnswer& out);
+    void Events(HttpAnswer& out);
     std::vector<DeviceSummary> Summaries() const;
 
     ServiceConfig Config;
     EventHub Hub;
+    GraphRenderer Graphs;
+    HttpListener Http;
     std::vector<std::unique_ptr<RemoteDevice>> Devices;
     std::vector<std::string> Allowed;
     quint16 ListenPort = 0;

@@ -64,7 +64,7 @@ void EventHub::Write(QTcpSocket* socket, const QByteArray& bytes) {
         return;
     if (socket->bytesToWrite() + bytes.size() > MaxBacklog) {
         ++DroppedCount;
-        socket->abort(); // the HTTP library deletes it
+        socket->abort(); // its connection deletes it
         return;
     }
     socket->write(bytes);

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr std::size_t MaxBytes = 4096;
+// Short enough to be tried through, or a word someone chose.
+constexpr std::size_t MinLength = 16;
 
 struct Fd {
     int Value = -1;
@@ -80,6 +82,12 @@ bool ReadTokenFile(const std::string& path, std::string& token, std::string& err
             error = path + ": a token is printable ASCII without spaces";
             return false;
         }
+    }
+    if (line.size() < MinLength) {
+        error = path + ": a token of " + std::to_string(line.size()) +
+                " characters is too easily guessed; it takes at least " + std::to_string(MinLength) +
+                ", e.g. head -c 24 /dev/urandom | base64 > " + path;
+        return false;
     }
     token = std::move(line);
     return true;

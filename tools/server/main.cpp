@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
                         "change the devices",
                     ExitUsage);
 
-    ApiServer server({options.Devices, {}, token});
+    ApiServer server({options.Devices, {}, token, {}});
     if (!server.Listen(options.ListenHost, addresses, options.ListenPort, error))
         return Fail(error, ExitFailed);
 

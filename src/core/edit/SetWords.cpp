@@ -7,11 +7,11 @@ namespace {
 // The entry boxes' outcome: a new code, "Out of Range", or text that is no number.
 bool Typed(const ParseResult& r, const SetRequest& q, int& code, std::string& error) {
     if (r.OutOfRange) {
-        error = q.Param + ": Out of Range: " + q.Value;
+        error = q.Param + ": Out of Range: " + Excerpt(q.Value);
         return false;
     }
     if (!r.Changed) {
-        error = q.Param + ": not a value: " + q.Value;
+        error = q.Param + ": not a value: " + Excerpt(q.Value);
         return false;
     }
     code = r.Code;
@@ -36,7 +36,7 @@ std::string RefusalText(const SetRequest& q, const ParamKey& key, EditRefusal wh
     case EditRefusal::BypassedAtZeroDb:
         return q.Param + ": a band at 0.0 dB stays bypassed";
     default:
-        return q.Param + ": Out of Range: " + q.Value;
+        return q.Param + ": Out of Range: " + Excerpt(q.Value);
     }
 }
 
@@ -52,7 +52,7 @@ bool Apply(CAudio_Data& image, const SetRequest& q, std::string& error, const Ap
     ParamKey key{q.Channel, Param::Gain, 0};
     const ParamInfo* info = FindSetParam(p, key);
     if (!info) {
-        error = "unknown parameter " + p;
+        error = "unknown parameter " + Excerpt(p);
         return false;
     }
     if (!Applies(*info, q.Channel)) {
@@ -73,7 +73,7 @@ bool Apply(CAudio_Data& image, const SetRequest& q, std::string& error, const Ap
     if (info->Text == TextKind::Choice) {
         code = ChoiceOf(*info, q.Value);
         if (code < 0) {
-            error = p + " wants " + ChoiceList(*info) + ", not " + q.Value;
+            error = p + " wants " + ChoiceList(*info) + ", not " + Excerpt(q.Value);
             return false;
         }
     } else {
@@ -111,6 +111,16 @@ bool ApplyAll(CAudio_Data& image, const std::vector<SetRequest>& requests, std::
 }
 
 } // namespace
+
+std::string Excerpt(std::string_view sent) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        // A byte that starts a character, not one that continues it.
+        if ((static_cast<unsigned char>(sent[i]) & 0xC0) != 0x80 && characters++ == QuoteLimit)
+            return std::string(sent.substr(0, i)) + "...";
+    }
+    return std::string(sent);
+}
 
 bool ApplySet(CAudio_Data& image, const SetRequest& request, std::string& error, const AppState& links,
               std::vector<Change>* changes) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AppState.h"
@@ -11,6 +13,12 @@
 // parameter word and the text typed for it, read as the entry boxes read it
 // and applied through the edit layer. The command line and the
 // remote-control service share them, so both take and refuse the same.
+
+// What a message quotes of a text that was sent to the program: at most
+// QuoteLimit characters (UTF-8 sequences kept whole), "..." marking a cut. A
+// refusal stays one readable line whatever a client sends.
+inline constexpr std::size_t QuoteLimit = 80;
+std::string Excerpt(std::string_view sent);
 
 // One `set` change: a channel, a parameter and the text typed for it.
 struct SetRequest {

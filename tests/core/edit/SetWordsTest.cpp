@@ -109,4 +109,27 @@ TEST(SetWords, OneRefusedChangeLeavesImageAndChangesAlone) {
     EXPECT_FALSE(image.Output(0).BasicDirty()) << "nothing marked for sending";
 }
 
+// A refusal quotes what was sent up to 80 characters, whatever was sent.
+TEST(SetWords, RefusalsQuoteAtMostEightyCharacters) {
+    const std::string eighty(80, '9');
+    const std::string umlauts = std::string(79, 'a') + "\xC3\xBC\xC3\xBC"; // 81 characters, 83 bytes
+    struct Case {
+        SetRequest Request;
+        std::string Error;
+    } cases[] = {
+        {{Out1, "gain", eighty}, "gain: Out of Range: " + eighty},
+        {{Out1, "gain", eighty + "1"}, "gain: Out of Range: " + eighty + "..."},
+        {{Out1, "gain", std::string(100000, 'q')}, "gain: Out of Range: " + std::string(80, 'q') + "..."},
+        {{Out1, "polarity", umlauts}, "polarity wants +|-, not " + std::string(79, 'a') + "\xC3\xBC..."},
+        {{Out1, std::string(5000, 'x'), "1"}, "unknown parameter " + std::string(80, 'x') + "..."},
+    };
+    for (const Case& c : cases) {
+        CAudio_Data image;
+        std::string error;
+        EXPECT_FALSE(ApplySet(image, c.Request, error));
+        EXPECT_EQ(error, c.Error);
+    }
+    EXPECT_EQ(Excerpt(""), "");
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 #include "ApiBodies.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "ChannelParams.h"
 #include "DataDefine.h"
@@ -24,6 +26,35 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
+// A name from the body as it stands (or its start), quoted, control bytes escaped.
+std::string Quoted(std::string_view name) {
+    std::string s;
+    AppendJsonString(s, Excerpt(name));
+    return s;
+}
+
+// A name twice in one object, at any depth: which of the two was meant is
+// not for the service to guess.
+bool NoNameTwice(const JsonValue& root, std::string& error) {
+    std::vector<std::string_view> names;
+    for (std::size_t v = 0; v < root.Size; ++v) {
+        const JsonValue& object = (&root)[v];
+        if (object.Type != JsonKind::Object || object.Count < 2)
+            continue;
+        names.clear();
+        const JsonValue* m = object.FirstChild();
+        for (std::size_t k = 0; k < object.Count; ++k, m = m->NextSibling())
+            names.push_back(m->Name);
+        std::sort(names.begin(), names.end());
+        const auto twice = std::adjacent_find(names.begin(), names.end());
+        if (twice != names.end()) {
+            error = "the body gives " + Quoted(*twice) + " twice";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Parsed(const std::string& body, JsonDocument& doc, std::string& error) {
     std::string why;
     if (!doc.Parse(body, why)) {
@@ -34,7 +65,7 @@ bool Parsed(const std::string& body, JsonDocument& doc, std::string& error) {
         error = "the body is no JSON object";
         return false;
     }
-    return true;
+    return NoNameTwice(doc.Root(), error);
 }
 
 // A JSON number as a finite double (the reader has checked its grammar).
@@ -74,13 +105,6 @@ bool ValueText(const JsonValue& v, std::string& text) {
     }
 }
 
-// A name from the body as it stands, quoted, control bytes escaped.
-std::string Quoted(std::string_view name) {
-    std::string s;
-    AppendJsonString(s, name);
-    return s;
-}
-
 // "program" counted 1..6.
 bool ProgramOf(const JsonValue& root, ProgramRequest& out, std::string& error) {
     const JsonValue* p = root.Find("program");
@@ -94,7 +118,7 @@ bool ProgramOf(const JsonValue& root, ProgramRequest& out, std::string& error) {
     if (!whole || n < 1 || n > ProgramCount) {
         error = "program wants a number from 1 to " + std::to_string(ProgramCount);
         if (p->Type == JsonKind::Number)
-            error += ", not " + std::string(p->Text);
+            error += ", not " + Excerpt(p->Text);
         else if (p->Type == JsonKind::String)
             error += ", not " + Quoted(p->Text);
         return false;
@@ -128,6 +152,7 @@ bool ParseSetBody(const std::string& body, std::vector<SetRequest>& out, std::st
         return false;
     const JsonValue& root = doc.Root();
     std::vector<SetRequest> requests;
+    std::array<bool, CAudio_Data::ChannelCount> given{};
     const JsonValue* ch = root.FirstChild();
     for (std::size_t i = 0; i < root.Count; ++i, ch = ch->NextSibling()) {
         const int channel = ChannelNames::Find(ch->Name);
@@ -135,6 +160,12 @@ bool ParseSetBody(const std::string& body, std::vector<SetRequest>& out, std::st
             error = "no channel " + Quoted(ch->Name) + " (CHA, CHB, Out1 .. Out4)";
             return false;
         }
+        // The same channel or parameter spelt another way ("out1", "GAIN") is given twice too.
+        if (given[static_cast<std::size_t>(channel)]) {
+            error = "the body gives " + std::string(ChannelNames::Of(channel)) + " twice";
+            return false;
+        }
+        given[static_cast<std::size_t>(channel)] = true;
         if (ch->Type != JsonKind::Object || ch->Count == 0) {
             error = std::string(Form) + ": " + ChannelNames::Of(channel) + " holds no parameters";
             return false;
@@ -143,14 +174,31 @@ bool ParseSetBody(const std::string& body, std::vector<SetRequest>& out, std::st
         for (std::size_t k = 0; k < ch->Count; ++k, p = p->NextSibling()) {
             SetRequest r{channel, Lower(p->Name), {}};
             if (!ValueText(*p, r.Value)) {
-                error = r.Param + " wants its value as text, e.g. \"-3.0\" or \"on\"";
+                error = Excerpt(r.Param) + " wants its value as text, e.g. \"-3.0\" or \"on\"";
                 return false;
             }
+
             requests.push_back(std::move(r));
         }
     }
     if (requests.empty()) {
         error = Form;
+        return false;
+    }
+    std::vector<const SetRequest*> sorted;
+    for (const SetRequest& r : requests)
+        sorted.push_back(&r);
+    const auto order = [](const SetRequest* a, const SetRequest* b) {
+        return std::tie(a->Channel, a->Param) < std::tie(b->Channel, b->Param);
+    };
+    std::sort(sorted.begin(), sorted.end(), order);
+    const auto twice =
+        std::adjacent_find(sorted.begin(), sorted.end(), [](const SetRequest* a, const SetRequest* b) {
+            return a->Channel == b->Channel && a->Param == b->Param;
+        });
+    if (twice != sorted.end()) {
+        error = "the body gives " + std::string(ChannelNames::Of((*twice)->Channel)) + " " +
+                Quoted((*twice)->Param) + " twice";
         return false;
     }
     out = std::move(requests);
@@ -189,7 +237,7 @@ bool ParseVolumeBody(const std::string& body, VolumeRequest& out, std::string& e
     }
     if (v.Name == "step_db") {
         if (std::fabs(db) > MaxStepDb) {
-            error = "step_db: Out of Range: " + std::string(v.Text);
+            error = "step_db: Out of Range: " + Excerpt(v.Text);
             return false;
         }
         r.Type = VolumeRequest::Kind::Step;
@@ -197,7 +245,7 @@ bool ParseVolumeBody(const std::string& body, VolumeRequest& out, std::string& e
     } else {
         const ParseResult level = ParseLinear(GainScale, ModeLinear, DecimalText(db), 0);
         if (!level.Changed) {
-            error = "db: Out of Range: " + std::string(v.Text);
+            error = "db: Out of Range: " + Excerpt(v.Text);
             return false;
         }
         r.Type = VolumeRequest::Kind::Level;

@@ -33,13 +33,13 @@ constexpr std::array<DeviceRow, 7> DeviceRows{{
     {"/store", Endpoint::Store, true},
 }};
 
+// HEAD is GET without the body of the answer.
 Route Checked(Endpoint target, bool post, std::string_view method) {
     Route r;
-    const std::string_view wanted = post ? "POST" : "GET";
-    if (method == wanted)
+    if (post ? method == "POST" : method == "GET" || method == "HEAD")
         r.Target = target;
     else
-        r.Allow = post ? "POST" : "GET";
+        r.Allow = post ? "POST" : "GET, HEAD";
     return r;
 }
 

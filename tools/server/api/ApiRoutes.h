@@ -4,7 +4,7 @@
 #include <string_view>
 
 // Which endpoint a request's method and path name. The paths are fixed: no
-// path of a request ever names a file.
+// path of a request ever names a file. What GET takes, HEAD takes too.
 enum class Endpoint {
     NotFound,
     Asset,     // GET /, /app.js, /style.css, /icon.svg: the page, from the program's resources
