@@ -59,7 +59,7 @@ void Set(const std::string& body) {
             FuzzFail("a refused set changed the image");
         return;
     }
-    MustParse(SetJson("d", ChangedTexts(changes)), "a set's answer is no JSON");
+    MustParse(SetJson("d", ChangedTexts(changes), 1), "a set's answer is no JSON");
 }
 
 void Volume(const std::string& body) {
