@@ -171,6 +171,24 @@ TEST_F(Changes, ASetIsAnsweredOnceTheDeviceHoldsItWithItsChangeNumber) {
     EXPECT_EQ(Rig.Http->Get("/api/devices").Json()["devices"][1]["seq"].toInteger(), last);
 }
 
+// The device reports another program while a set is on its way (here the
+// device has hung with the set's frame in hand): the set was made to the
+// program it left, so it is answered 409 and taken back.
+TEST_F(Changes, AProgramChangeAtTheDeviceFailsTheSetOnItsWay) {
+    const int before = Rig.Device("stage").Image().Output(0).Gain();
+    Rig.OnSim(Stage, [](CSimDevice& d) { d.SetSilentFrom(TypeParameter); });
+    Pending set(*Rig.Http, "/api/devices/stage/set", R"({"Out1": {"gain": "-7.5"}})");
+    ASSERT_TRUE(
+        RunUntil([&] { return Rig.Device("stage").Image().Output(0).Gain() != before || set.Finished(); },
+                 HangLimitMs));
+    Rig.Device("stage").ProgramChangedAtDevice(4);
+    ASSERT_TRUE(RunUntil([&] { return set.Finished(); }, HangLimitMs));
+    EXPECT_EQ(set.Status(), 409);
+    EXPECT_EQ(set.Error(),
+              "stage switched to program 5 at the device; the device did not acknowledge Out1 gain -7.5");
+    EXPECT_EQ(Rig.Device("stage").Image().Output(0).Gain(), before);
+}
+
 // The device changed while the link was away: read again, it is announced
 // with one resync event, and the service shows the device's values.
 TEST_F(Changes, ADeviceChangedWhileAwayIsAnnouncedWhenReadAgain) {

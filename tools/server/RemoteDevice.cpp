@@ -322,7 +322,7 @@ void RemoteDevice::Track(Edit edit) {
 
 // The image takes them back, newest first, so that it shows what the device
 // was last known to hold; nothing of them is sent any more.
-void RemoteDevice::FailEdits(const std::string& why) {
+void RemoteDevice::FailEdits(const std::string& why, int status) {
     if (InFlight.empty())
         return;
     std::deque<Edit> edits = std::move(InFlight);
@@ -333,7 +333,7 @@ void RemoteDevice::FailEdits(const std::string& why) {
     DropAllMarks(Live);
     for (Edit& e : edits)
         if (e.Done)
-            e.Done(503, ErrorJson(why + "; " + NotAcknowledged(e.Changed)));
+            e.Done(status, ErrorJson(why + "; " + NotAcknowledged(e.Changed)));
 }
 
 // Published offline: every request fails now, and what the clients were told
@@ -419,6 +419,10 @@ void RemoteDevice::StatusArrived(const std::array<int, LevelCount>& levels, int)
 }
 
 void RemoteDevice::ProgramChangedAtDevice(int deviceProgram) {
+    // Edits on their way were made to the program the device left; the
+    // session drops them as it follows the change.
+    FailEdits(Spec.Name + " switched to program " + std::to_string(deviceProgram + 1) + " at the device",
+              409);
     // Nobody to ask whether to store first: what plays now is what is shown.
     S->FollowProgramChange(deviceProgram);
     Reading = true;

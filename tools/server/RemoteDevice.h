@@ -128,7 +128,7 @@ private:
     void CheckSettled();
     void FailWaiting(const std::string& why);
     void Track(Edit edit);
-    void FailEdits(const std::string& why);
+    void FailEdits(const std::string& why, int status = 503);
     void WentOffline();
     void OnlineChanged();
     void Closed();

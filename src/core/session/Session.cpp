@@ -373,6 +373,14 @@ void Session::FollowProgramChange(int program) {
         return;
     St.ProgramChangeClose = false;
     St.CurrentProgram = program;
+    // A head on its way stays: its answer is still to come.
+    CSendDataQueue& queue = Cmd->Queue();
+    const bool headOnItsWay =
+        !queue.Empty() && (St.LinkIsUsb ? queue.Head().SentOffset > 0 : !queue.Head().Ready);
+    const long long keep = headOnItsWay ? queue.Head().Seq : 0;
+    queue.RemoveIf([&](const CSendData& f) { return f.Bytes[SyncLength] == TypeParameter && f.Seq != keep; });
+    DropEdits();
+    DropAllMarks(Device);
     RecallProgram(program);
 }
 

@@ -144,7 +144,10 @@ public:
     // The other answer to a program change, for a host with nobody to ask
     // (a monitor, a remote-control service): the program in use is taken as
     // the new state, its channels are read into the device image as at
-    // connect, and the polls go on. Nothing happens unless a change is pending.
+    // connect, and the polls go on. Edits still on their way were made to the
+    // program the device left: their marks and unsent frames are dropped
+    // (SessionHost::EditDropped), not sent to the new one. Nothing happens
+    // unless a change is pending.
     void FollowProgramChange(int program);
     // A host with nobody to ask chose another program itself (a remote-control
     // client): it becomes the program in use and its channels are read into

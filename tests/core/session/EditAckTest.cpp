@@ -208,6 +208,29 @@ TEST_P(EditLoss, ALinkLostFirstDropsTheEditOrKeepsItForTheNextConnection) {
     EXPECT_EQ(rig.Host.Count(acknowledged), 0);
 }
 
+// The device switched programs while an edit waited: the edit was made to
+// the program it left, so following the change drops it unsent.
+TEST(EditAtAProgramChange, IsDroppedUnsentWhenTheChangeIsFollowed) {
+    SessionRig rig;
+    ASSERT_TRUE(rig.Open(LinkKind::Network));
+    rig.Settle();
+    rig.S.NoticeClosed(true);
+    rig.Host.OnProgramChange = [&](int program) { rig.S.FollowProgramChange(program); };
+    rig.Dev.ChangeProgramAtNextStatus(3);
+    rig.Device.Output(0).SetGain(300);
+    const long long ticket = rig.S.MarkEdit();
+    for (int i = 0; i < 500 && rig.Find("recalled 3") < 0; ++i)
+        rig.Tick();
+    rig.Settle();
+    EXPECT_EQ(rig.Host.Count("program changed 3"), 1);
+    EXPECT_EQ(rig.Host.Count("dropped " + std::to_string(ticket)), 1);
+    EXPECT_EQ(rig.Host.Count("acknowledged " + std::to_string(ticket)), 0);
+    for (const Wire& w : rig.SentFrames)
+        EXPECT_NE(w.Type, TypeParameter) << "the edit went out";
+    EXPECT_EQ(rig.Dev.Program(3).Output(0).Gain(), GainFor(3, 2));
+    EXPECT_EQ(rig.Device.Output(0).Gain(), GainFor(3, 2)) << "the image is the new program";
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, EditLoss, testing::ValuesIn(LossCases),
                          [](const auto& info) { return std::string(info.param.What); });
 
