@@ -464,8 +464,10 @@ void RemoteDevice::EditAcknowledged(long long ticket) {
     Pump(); // a recall or a store may have waited for it
 }
 
-// Nothing to do at once: a drop comes with the device published offline
-// (a closed link, a lost connection), which answers every edit in flight.
+// Nothing to do here: every drop comes with a failure of our own that has
+// answered, or is about to answer, every edit in flight: the device
+// published offline (a closed link, a lost connection) or a program change
+// at the device followed.
 void RemoteDevice::EditDropped(long long) {}
 
 void RemoteDevice::LinkClosed() {
