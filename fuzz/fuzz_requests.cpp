@@ -59,7 +59,7 @@ void Set(const std::string& body) {
             FuzzFail("a refused set changed the image");
         return;
     }
-    MustParse(SetJson("d", ChangedTexts(changes)), "a set's answer is no JSON");
+    MustParse(SetJson("d", ChangedTexts(changes), 1), "a set's answer is no JSON");
 }
 
 void Volume(const std::string& body) {
@@ -83,7 +83,7 @@ void Volume(const std::string& body) {
         if (gain - gains[o] != r.Moved)
             FuzzFail("the outputs moved apart");
     }
-    MustParse(VolumeJson("d", r, image, master.Muted(), ChangedTexts(r.Changes)),
+    MustParse(VolumeJson("d", r, MasterVolume::LevelCode(image), master.Muted(), ChangedTexts(r.Changes), 1),
               "a volume answer is no JSON");
 }
 

@@ -98,10 +98,24 @@ void CClientSocket::OnConnected() {
 }
 
 void CClientSocket::OnSocketError(QAbstractSocket::SocketError) {
-    // Errors on an established connection (the device closed or reset it)
-    // are left to the session's time-out, which reconnects.
-    if (State == Phase::Connecting || State == Phase::Reconnecting)
+    switch (State) {
+    case Phase::Connecting:
+    case Phase::Reconnecting:
+    case Phase::Settling:
         Fail();
+        break;
+    case Phase::Open:
+        // Said at once: nothing more can arrive on this connection, and the
+        // session's time-out would only wait for it.
+        State = Phase::Closed;
+        Timer.stop();
+        emit PeerClosed();
+        break;
+    case Phase::Closed:
+    case Phase::Pausing:
+    case Phase::Draining:
+        break;
+    }
 }
 
 void CClientSocket::OnTimer() {

@@ -59,6 +59,10 @@ signals:
     void Opened(bool ok);
     void ReconnectFinished(bool ok);
     void BytesReceived(const QByteArray& bytes);
+    // The device closed or reset the open connection (or it broke otherwise).
+    // The link is closed; what follows is the session's choice: a
+    // reconnection, or the close.
+    void PeerClosed();
 
 private:
     enum class Phase { Closed, Connecting, Open, Pausing, Reconnecting, Settling, Draining };

@@ -95,10 +95,11 @@ bool SessionDriver::OpenNetwork(const QString& host) {
         connect(socket, &CClientSocket::BytesReceived, this, &SessionDriver::Receive);
         connect(socket, &CClientSocket::ReconnectFinished, this, [this](bool reconnected) {
             Sess.ReconnectFinished(reconnected);
-            FollowDecoder();
-            emit Activity();
-            if (!Sess.IsOpen())
-                Timer.stop();
+            AfterLinkNews();
+        });
+        connect(socket, &CClientSocket::PeerClosed, this, [this] {
+            Sess.ConnectionDropped();
+            AfterLinkNews();
         });
         Start(std::move(PendingSocket));
     });
@@ -145,6 +146,13 @@ void SessionDriver::Lost(LinkKind kind) {
         return;
     Sess.LinkFailed(kind, {LinkFailure::Lost, {}});
     emit Activity();
+}
+
+void SessionDriver::AfterLinkNews() {
+    FollowDecoder();
+    emit Activity();
+    if (!Sess.IsOpen())
+        Timer.stop();
 }
 
 void SessionDriver::Tick() {

@@ -72,6 +72,7 @@ private:
     void Receive(const QByteArray& bytes);
     void Lost(LinkKind kind);
     void Tick();
+    void AfterLinkNews();
     void TraceBytes(bool sent, std::span<const std::uint8_t> bytes);
     void FollowDecoder();
 

@@ -129,6 +129,11 @@ void CSimServer::ResetTcpClients() {
         Reset(socket);
 }
 
+void CSimServer::CloseTcpClients() {
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>())
+        socket->disconnectFromHost();
+}
+
 bool CSimServer::StartPty(QString& error) {
     if (!Options.Pty)
         return true;

@@ -46,6 +46,7 @@ public:
     void VanishPty();       // the serial device goes away
     void StopListening();   // no new connections on either port
     void ResetTcpClients(); // every open connection reset
+    void CloseTcpClients(); // every open connection closed in order
 
 private:
     enum class Way { None, Tcp, Pty, Usb };

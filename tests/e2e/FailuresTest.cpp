@@ -273,6 +273,7 @@ TEST_P(BrokenMidFrame, EndsWithTheLinksMessageAndLeavesTheProgramReadyForTheNext
     ASSERT_TRUE(rig.RunUntilClosed());
     EXPECT_FALSE(rig.Synchronised());
     EXPECT_EQ(rig.Messages(), std::vector<std::string>{c.Message});
+    EXPECT_LT(rig.ClosedAtTick, Session::GiveUpTicks) << "when it went, not at the time-out";
     EXPECT_TRUE(rig.Sess.Command().Queue().Empty());
     EXPECT_FALSE(rig.Driver->IsTicking());
 
@@ -305,6 +306,64 @@ INSTANTIATE_TEST_SUITE_P(Links, BrokenMidFrame,
                                            BreakCase{"TcpClosed", Way::Tcp, false, "Unable to Open NetWork"},
                                            BreakCase{"PtyVanished", Way::Pty, true,
                                                      "Unable to Open COM-Port"}),
+                         [](const auto& info) { return std::string(info.param.What); });
+
+// The device ends a working connection, in order or by a reset: the
+// session reconnects at once, as at a time-out, sends the head again on the
+// reconnection port and goes on; refused there, it closes with the link's
+// message. Either long before a time-out would have come.
+struct GoneCase {
+    const char* What;
+    bool Reset;
+    bool Reconnection;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os) {
+    *os << c.What;
+}
+
+class ConnectionGone : public ::testing::TestWithParam<GoneCase> {};
+
+TEST_P(ConnectionGone, ReconnectsAtOnceOrClosesWithTheLinksMessage) {
+    const GoneCase& c = GetParam();
+    SimOptions options = InProcessSim::Options();
+    if (!c.Reconnection)
+        options.ReconnectPort = -1;
+    InProcessSim sim(options);
+    ASSERT_TRUE(sim.Start()) << sim.Error.toStdString();
+    ProgramRig rig(ProgramRig::SettingsFor(sim, 20));
+    ASSERT_TRUE(rig.Open(sim, Way::Tcp));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Synchronised() || rig.Closed(); }));
+    ASSERT_TRUE(rig.Synchronised());
+    const long long goneAt = rig.Driver->Ticks();
+    sim.OnSimThread([&](CSimServer& s) { c.Reset ? s.ResetTcpClients() : s.CloseTcpClients(); });
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.State.NetReconnects > 0 || rig.Closed(); }));
+    EXPECT_LT(rig.Driver->Ticks() - goneAt, Session::GiveUpTicks);
+    EXPECT_EQ(rig.State.NetReconnects, 1);
+    if (!c.Reconnection) {
+        ASSERT_TRUE(rig.RunUntilClosed());
+        EXPECT_LT(rig.ClosedAtTick - goneAt, Session::GiveUpTicks);
+        EXPECT_EQ(rig.Messages(), std::vector<std::string>{"Unable to Open NetWork"});
+        return;
+    }
+    const std::size_t frames = rig.Frames.size();
+    ASSERT_TRUE(rig.RunUntil([&] {
+        return rig.Closed() || std::count_if(rig.Frames.begin() + static_cast<long>(frames), rig.Frames.end(),
+                                             [](const LinkFrame& f) { return !f.Sent; }) >= 3;
+    }));
+    EXPECT_TRUE(rig.Sess.IsOpen());
+    EXPECT_TRUE(rig.Messages().empty());
+    EXPECT_EQ(rig.State.NetTimeouts, 0) << "answered again";
+    sim.Stop();
+    EXPECT_EQ(sim.ConnectionsOnTcpPort, 1);
+    EXPECT_EQ(sim.ConnectionsOnReconnectPort, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ConnectionGone,
+                         ::testing::Values(GoneCase{"ClosedReconnects", false, true},
+                                           GoneCase{"ResetReconnects", true, true},
+                                           GoneCase{"ClosedNoReconnection", false, false},
+                                           GoneCase{"ResetNoReconnection", true, false}),
                          [](const auto& info) { return std::string(info.param.What); });
 
 enum class Fault { Silent, Drop, ProgramChange };

@@ -161,6 +161,47 @@ TEST_F(NetworkLink, AReconnectionNobodyAcceptsReportsFailure) {
     EXPECT_EQ(opened.size(), 1); // a failed reconnection is not a failed open
 }
 
+// The device ends the connection, in order or by a reset: the link says so
+// at once, once, and is ready for the session's reconnection.
+class PeerGone : public NetworkLink, public testing::WithParamInterface<bool> {};
+
+TEST_P(PeerGone, SaysSoAtOnceAndReconnectsWhenAsked) {
+    const bool reset = GetParam();
+    Listener device;
+    Listener again;
+    CClientSocket link(Ports(device.Port(), again.Port()));
+    QSignalSpy opened(&link, &CClientSocket::Opened);
+    QSignalSpy gone(&link, &CClientSocket::PeerClosed);
+    QSignalSpy reconnected(&link, &CClientSocket::ReconnectFinished);
+    link.Open("127.0.0.1");
+    ASSERT_TRUE(RunUntil([&] { return !opened.isEmpty(); }));
+    QTcpSocket* peer = device.Next();
+    ASSERT_NE(peer, nullptr);
+    if (reset) {
+        const linger hard{1, 0};
+        setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        peer->abort();
+    } else {
+        peer->disconnectFromHost();
+    }
+    ASSERT_TRUE(RunUntil([&] { return !gone.isEmpty(); }));
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_FALSE(link.Write(BuildStatusPoll()));
+    RunFor(100);
+    EXPECT_EQ(gone.size(), 1);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(reconnected.isEmpty());
+
+    link.StartReconnect();
+    ASSERT_TRUE(RunUntil([&] { return !reconnected.isEmpty(); }));
+    EXPECT_TRUE(reconnected.first().at(0).toBool());
+    EXPECT_EQ(link.PeerPort(), again.Port());
+    EXPECT_EQ(gone.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PeerGone, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Reset" : "Closed"; });
+
 TEST_F(NetworkLink, ClosingDuringAReconnectionCancelsIt) {
     Listener device;
     Listener again;

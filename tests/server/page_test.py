@@ -2,7 +2,9 @@
 """The page of qb760-server in headless Chromium at phone width, driven by
 Selenium: the login form, a program button, a gain slider and a mute button
 change the device; a change made by another client and a device that goes
-offline show on the page; a tap on a channel shows its picture.
+offline show on the page; a tap on a channel shows its picture; a gain set
+on the page and by another client at nearly the same time ends on the
+device's value, twenty times over.
 
     page_test.py QB760_SERVER QB760_SIM
 
@@ -16,10 +18,14 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.request
 
 SKIP = 77
 WAIT = 30  # seconds; only keeps a broken run from hanging
+RACE_ROUNDS = 20
+RACE_STAGGER = 0.015  # seconds more each round, from 0 to 135 ms, then again
+RACE_WAIT = 5  # seconds for a round to come to rest; a page that keeps a stale value never does
 PHONE_WIDTH = 360
 TOKEN = "page-test-token-0123456789abcdef"
 
@@ -147,6 +153,26 @@ def main():
         wait.until(lambda b: b.find_element(
             By.CSS_SELECTOR, card + ' .output[data-channel="Out4"] input').get_attribute("value") == "-6.5")
 
+        # A race: the page sets a gain and another client sets the same gain
+        # right after, a little later each round. The device keeps whichever
+        # came last; the page must show that value, not keep its own because
+        # the answer to its set came after the other client's change event.
+        slider = browser.find_element(By.CSS_SELECTOR, card + ' .output[data-channel="Out3"] input')
+        page_gain = lambda: slider.get_attribute("value")
+        device_gain = lambda: api.device("demo")["channels"]["Out3"]["gain"]
+        settle = WebDriverWait(browser, RACE_WAIT)
+        for i in range(RACE_ROUNDS):
+            other = f"{-10.0 - 0.5 * i:.1f}"  # never one step from the page's value
+            slider.send_keys(Keys.ARROW_LEFT)
+            time.sleep(RACE_STAGGER * (i % 10))
+            api.call("/api/devices/demo/set", {"Out3": {"gain": other}})
+            # Both sets answered and the page at rest: it shows the device's gain.
+            settle.until(lambda b: float(page_gain()) == float(device_gain()),
+                         f"round {i}: the page never came to show the device's gain")
+            time.sleep(0.3)
+            final = device_gain()
+            assert float(page_gain()) == float(final), f"round {i}: page {page_gain()}, device {final}"
+
         # The master volume.
         master = api.device("demo")["master"]["db"]
         browser.find_element(By.CSS_SELECTOR, card + " .master-down").click()
@@ -164,7 +190,7 @@ def main():
         sim_proc.kill()
         sim_proc.wait()
         wait.until(lambda b: "offline" in b.find_element(By.CSS_SELECTOR, stage).get_attribute("class"))
-        print("page: login, program, slider, mute, master volume, another client, picture, offline: ok")
+        print("page: login, program, slider, mute, another client, race, master volume, picture, offline: ok")
         return 0
     finally:
         if browser:

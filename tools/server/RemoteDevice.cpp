@@ -5,12 +5,32 @@
 #include "Command.h"
 #include "DemoDevice.h"
 #include "HidAccess.h"
+#include "PendingScan.h"
+
+namespace {
+
+// The changes of an edit the device did not acknowledge, for its 503.
+std::string NotAcknowledged(const std::vector<ChangedText>& changed) {
+    constexpr std::size_t Named = 4;
+    std::string s = "the device did not acknowledge ";
+    if (changed.empty())
+        return s + "the change";
+    for (std::size_t i = 0; i < changed.size() && i < Named; ++i)
+        s += (i ? ", " : "") + changed[i].Channel + " " + changed[i].Param + " " + changed[i].New;
+    if (changed.size() > Named)
+        s += " and " + std::to_string(changed.size() - Named) + " more";
+    return s;
+}
+
+} // namespace
 
 RemoteDevice::RemoteDevice(DeviceSpec spec, DeviceTiming timing, EventSink events, QObject* parent)
     : QObject(parent), Spec(std::move(spec)), Timing(timing), Events(std::move(events)) {
     S = std::make_unique<Session>(St, *this, Live, Programs);
-    // Connecting again after a lost link must not switch what the device plays.
+    // Connecting again after a lost link must not switch what the device plays,
+    // and what its clients were told failed must not arrive later.
     S->SetConnectRead(ConnectRead::ProgramInUse);
+    S->SetAfterLoss(AfterLoss::ReadAfresh);
     RetryTimer.setSingleShot(true);
     connect(&RetryTimer, &QTimer::timeout, this, &RemoteDevice::Open);
 }
@@ -18,6 +38,7 @@ RemoteDevice::RemoteDevice(DeviceSpec spec, DeviceTiming timing, EventSink event
 RemoteDevice::~RemoteDevice() {
     Stopping = true;
     RetryTimer.stop();
+    FailEdits(Spec.Name + ": the service is stopping");
     FailWaiting(Spec.Name + ": the service is stopping");
     // The session's link talks to the driver: both go before the demo device.
     S->CloseOpenLink();
@@ -107,7 +128,8 @@ DeviceSummary RemoteDevice::Summary() const {
     d.Link = Spec.LinkText;
     d.Online = Online();
     if (!d.Online)
-        d.Message = S && S->IsOpen() && !Stalled ? "connecting" : LastMessage;
+        d.Message = (S && S->IsOpen() && !Stalled) || LastMessage.empty() ? "connecting" : LastMessage;
+    d.Seq = Seq;
     d.Known = Known;
     d.Program = Known ? St.CurrentProgram : -1;
     d.Names = Names;
@@ -124,7 +146,7 @@ void RemoteDevice::Publish(std::string_view event, const std::string& json) cons
 
 void RemoteDevice::PublishChanges(const std::vector<ChangedText>& changed) const {
     for (const ChangedText& c : changed)
-        Publish("change", ChangeEventJson(Spec.Name, c));
+        Publish("change", ChangeEventJson(Spec.Name, c, Seq));
 }
 
 void RemoteDevice::OnlineChanged() {
@@ -186,9 +208,13 @@ void RemoteDevice::Enqueue(Op op) {
 }
 
 // Runs the waiting requests in order while the image is the device's: not
-// while a recall replaces it, and one recall or store at a time.
+// while a recall replaces it, and one recall or store at a time, once the
+// edits before it have reached the device.
 void RemoteDevice::Pump() {
     while (!Running && !Reading && Online() && !Waiting.empty()) {
+        const OpKind kind = Waiting.front().Kind;
+        if ((kind == OpKind::Recall || kind == OpKind::Store) && !InFlight.empty())
+            return;
         Op op = std::move(Waiting.front());
         Waiting.pop_front();
         if (!Begin(op))
@@ -201,6 +227,7 @@ bool RemoteDevice::Begin(Op& op) {
     case OpKind::Set: {
         std::vector<Change> changes;
         std::string error;
+        const MasterVolume before = Master;
         if (!ApplySets(Live, op.Sets, error, St, &changes)) {
             op.Done(400, ErrorJson(error));
             return true;
@@ -208,16 +235,18 @@ bool RemoteDevice::Begin(Op& op) {
         for (const Change& c : changes)
             if (c.Key.Id == Param::Mute && !ChannelNames::IsInput(c.Key.Channel))
                 Master.OwnMuteSet(ChannelNames::Index(c.Key.Channel), c.New);
-        const std::vector<ChangedText> changed = ChangedTexts(changes);
-        PublishChanges(changed);
-        op.Done(200, SetJson(Spec.Name, changed));
+        std::vector<ChangedText> changed = ChangedTexts(changes);
+        auto answer = [name = Spec.Name, changed](long long seq) { return SetJson(name, changed, seq); };
+        Track({std::move(changes), before, std::move(changed), std::move(answer), std::move(op.Done)});
         return true;
     }
     case OpKind::Volume: {
+        const MasterVolume before = Master;
         const MasterVolume::Result r = Master.Apply(Live, St, op.Vol);
-        const std::vector<ChangedText> changed = ChangedTexts(r.Changes);
-        PublishChanges(changed);
-        op.Done(200, VolumeJson(Spec.Name, r, Live, Master.Muted(), changed));
+        std::vector<ChangedText> changed = ChangedTexts(r.Changes);
+        auto answer = [name = Spec.Name, r, level = MasterVolume::LevelCode(Live), muted = Master.Muted(),
+                       changed](long long seq) { return VolumeJson(name, r, level, muted, changed, seq); };
+        Track({r.Changes, before, std::move(changed), std::move(answer), std::move(op.Done)});
         return true;
     }
     case OpKind::Recall:
@@ -256,7 +285,8 @@ void RemoteDevice::Finish(int status, const std::string& json) {
 void RemoteDevice::CheckSettled() {
     if (Running && Awaited == Wait::Settled && S->IsOpen() && S->Settled()) {
         const int p = Running->Prog.Program;
-        Publish("stored", ProgramJson(Spec.Name, p, StoredName));
+        ++Seq; // its name may be new
+        Publish("stored", ProgramJson(Spec.Name, p, StoredName, Seq));
         Finish(200, StoreJson(Spec.Name, p, StoredName, false));
     }
 }
@@ -268,10 +298,59 @@ void RemoteDevice::FailWaiting(const std::string& why) {
         Op op = std::move(*Running);
         Running.reset();
         Awaited = Wait::Nothing;
-        op.Done(503, ErrorJson(why));
+        const std::string program = std::to_string(op.Prog.Program + 1);
+        op.Done(503, ErrorJson(why + (op.Kind == OpKind::Recall
+                                          ? "; the recall of program " + program + " did not finish"
+                                          : "; the store to program " + program +
+                                                " did not finish, so the device may hold part of it")));
     }
     for (Op& op : waiting)
-        op.Done(503, ErrorJson(why));
+        op.Done(503, ErrorJson(why + "; nothing of it was sent"));
+}
+
+// Nothing to send: done as it stands. Otherwise answered and published
+// when the device has acknowledged it.
+void RemoteDevice::Track(Edit edit) {
+    if (edit.Changes.empty()) {
+        if (edit.Done)
+            edit.Done(200, edit.Answer(Seq));
+        return;
+    }
+    edit.Ticket = S->MarkEdit();
+    InFlight.push_back(std::move(edit));
+}
+
+// The image takes them back, newest first, so that it shows what the device
+// was last known to hold; nothing of them is sent any more.
+void RemoteDevice::FailEdits(const std::string& why, int status) {
+    if (InFlight.empty())
+        return;
+    std::deque<Edit> edits = std::move(InFlight);
+    InFlight.clear();
+    for (auto e = edits.rbegin(); e != edits.rend(); ++e)
+        Replay(Live, EditStep{{}, e->Changes}, true);
+    Master = edits.front().MasterBefore;
+    DropAllMarks(Live);
+    for (Edit& e : edits)
+        if (e.Done)
+            e.Done(status, ErrorJson(why + "; " + NotAcknowledged(e.Changed)));
+}
+
+// Published offline: every request fails now, and what the clients were told
+// is kept to compare with the device once it has been read again (the state
+// at the first loss, should the next connection be lost before that).
+void RemoteDevice::WentOffline() {
+    OnlineChanged();
+    const std::string why = OfflineText();
+    FailEdits(why);
+    FailWaiting(why);
+    if (Known && !LastTold.Valid)
+        LastTold = {true, St.CurrentProgram, Names, Live.Stored()};
+}
+
+bool RemoteDevice::DiffersFromTold(int program) const {
+    return LastTold.Valid &&
+           (program != LastTold.Program || Names != LastTold.Names || Live.Stored() != LastTold.Image);
 }
 
 // ---- SessionHost ----
@@ -282,23 +361,33 @@ void RemoteDevice::NamesArrived(const std::array<std::string, NameCount>& names)
 
 void RemoteDevice::ProgramRecalled(int program) {
     const bool connecting = !Synced;
+    const std::string& name = Names[static_cast<std::size_t>(program)];
     Reading = false;
     Known = true;
-    Live.SetProgramName(Names[static_cast<std::size_t>(program)]);
+    Live.SetProgramName(name);
+    ++Seq;
+    const MasterVolume before = Master;
     std::vector<Change> remuted;
     if (connecting) {
         Synced = true;
         RetryMs = 0;
         LastMessage.clear();
-        remuted = Master.Reapply(Live, St, false);
+        // Read again after a lost link: a client that was told something
+        // else reads the device again.
+        if (DiffersFromTold(program))
+            Publish("resync", ResyncJson(Spec.Name, Seq));
+        remuted = Master.Reapply(Live, St, LastTold.Valid && program != LastTold.Program);
+        LastTold.Valid = false;
     } else {
         remuted = Master.Reapply(Live, St, true);
-        Publish("program", ProgramJson(Spec.Name, program, Names[static_cast<std::size_t>(program)]));
+        Publish("program", ProgramJson(Spec.Name, program, name, Seq));
     }
-    PublishChanges(ChangedTexts(remuted));
     OnlineChanged();
+    // The master mute put back is an edit of the service's own.
+    std::vector<ChangedText> changed = ChangedTexts(remuted);
+    Track({std::move(remuted), before, std::move(changed), [](long long) { return std::string(); }, nullptr});
     if (Running && Awaited == Wait::Recalled)
-        Finish(200, ProgramJson(Spec.Name, program, Names[static_cast<std::size_t>(program)]));
+        Finish(200, ProgramJson(Spec.Name, program, name, Seq));
     Pump();
 }
 
@@ -307,7 +396,8 @@ void RemoteDevice::ProgramUploaded(int program) {
         return;
     const std::vector<StoreDifference> differences = CompareStoredProgram(Sent, S->Command().Decoder());
     if (differences.empty()) {
-        Publish("stored", ProgramJson(Spec.Name, program, StoredName));
+        ++Seq;
+        Publish("stored", ProgramJson(Spec.Name, program, StoredName, Seq));
         Finish(200, StoreJson(Spec.Name, program, StoredName, true));
         return;
     }
@@ -329,6 +419,10 @@ void RemoteDevice::StatusArrived(const std::array<int, LevelCount>& levels, int)
 }
 
 void RemoteDevice::ProgramChangedAtDevice(int deviceProgram) {
+    // Edits on their way were made to the program the device left; the
+    // session drops them as it follows the change.
+    FailEdits(Spec.Name + " switched to program " + std::to_string(deviceProgram + 1) + " at the device",
+              409);
     // Nobody to ask whether to store first: what plays now is what is shown.
     S->FollowProgramChange(deviceProgram);
     Reading = true;
@@ -346,10 +440,35 @@ void RemoteDevice::ShowMessage(SessionMessage, std::string_view text) {
 void RemoteDevice::ShowReconnects(int count) {
     if (count <= 0 || !S->IsOpen())
         return;
-    // The device stopped answering and the link is being made again.
+    // The device stopped answering, or dropped the connection, and the link
+    // is being made again: offline until the device has been read afresh.
     Stalled = true;
-    OnlineChanged();
+    Synced = false;
+    Reading = false;
+    if (const std::optional<ShownMessage> shown = LinkMessage(LinkKind::Network, {LinkFailure::Lost, {}}))
+        LastMessage = shown->Text;
+    WentOffline();
 }
+
+void RemoteDevice::EditAcknowledged(long long ticket) {
+    const auto it = std::find_if(InFlight.begin(), InFlight.end(),
+                                 [ticket](const Edit& e) { return e.Ticket == ticket; });
+    if (it == InFlight.end())
+        return;
+    Edit edit = std::move(*it);
+    InFlight.erase(it);
+    ++Seq;
+    PublishChanges(edit.Changed);
+    if (edit.Done)
+        edit.Done(200, edit.Answer(Seq));
+    Pump(); // a recall or a store may have waited for it
+}
+
+// Nothing to do here: every drop comes with a failure of our own that has
+// answered, or is about to answer, every edit in flight: the device
+// published offline (a closed link, a lost connection) or a program change
+// at the device followed.
+void RemoteDevice::EditDropped(long long) {}
 
 void RemoteDevice::LinkClosed() {
     if (Drv)
@@ -370,7 +489,6 @@ void RemoteDevice::Closed() {
         return; // open again already
     if (LastMessage.empty())
         LastMessage = "the link closed";
-    OnlineChanged();
-    FailWaiting(OfflineText());
+    WentOffline();
     Retry();
 }

@@ -34,9 +34,14 @@ struct DeviceTiming {
 // One device of the service: its session, link and images, kept connected.
 // A lost link or a failed connection is tried again after a pause that grows.
 // Requests become calls on the session and the edit layer; each answers
-// through its callback once, at once or when the device has done its part.
-// While a recall or a store runs, later requests wait their turn. Online
-// means connected, synchronised and answering.
+// through its callback once, when the device has done its part: a set or a
+// volume once the device has acknowledged its frames (and only then are its
+// changes published), a recall once the channels are read. While a recall
+// or a store runs, later requests wait their turn, and a recall or a store
+// waits for the edits before it. Online means connected, synchronised and
+// answering; once the device is published offline every request answers
+// 503 at once, its frames and marks are dropped, and the device is read
+// afresh when it answers again.
 class RemoteDevice final : public QObject, public SessionHost {
     Q_OBJECT
 
@@ -80,6 +85,8 @@ public:
     void ShowNotice(NoticeKind kind) override;
     void ShowMessage(SessionMessage message, std::string_view text) override;
     void ShowReconnects(int count) override;
+    void EditAcknowledged(long long ticket) override;
+    void EditDropped(long long ticket) override;
     void LinkClosed() override;
 
 private:
@@ -93,6 +100,23 @@ private:
     };
     // What the running operation waits for.
     enum class Wait { Nothing, Recalled, Settled, ReadBack };
+    // An edit applied to the image, waiting for the device's acknowledgement.
+    struct Edit {
+        std::vector<Change> Changes; // to take back if it never arrives
+        MasterVolume MasterBefore;
+        std::vector<ChangedText> Changed;
+        std::function<std::string(long long seq)> Answer;
+        Reply Done; // none for the service's own edits
+        long long Ticket = 0;
+    };
+    // What the clients were last told, to see after a lost link whether the
+    // device holds something else.
+    struct Told {
+        bool Valid = false;
+        int Program = 0;
+        std::array<std::string, NameCount> Names{};
+        ImageStored Image;
+    };
 
     void Open();
     void Opened(bool ok);
@@ -103,10 +127,14 @@ private:
     void Finish(int status, const std::string& json);
     void CheckSettled();
     void FailWaiting(const std::string& why);
+    void Track(Edit edit);
+    void FailEdits(const std::string& why, int status = 503);
+    void WentOffline();
     void OnlineChanged();
     void Closed();
     void Publish(std::string_view event, const std::string& json) const;
     void PublishChanges(const std::vector<ChangedText>& changed) const;
+    bool DiffersFromTold(int program) const;
 
     DeviceSpec Spec;
     DeviceTiming Timing;
@@ -133,6 +161,9 @@ private:
 
     std::deque<Op> Waiting;
     std::optional<Op> Running;
+    std::deque<Edit> InFlight;
+    long long Seq = 0;
+    Told LastTold;
     Wait Awaited = Wait::Nothing;
     StoredProgramBytes Sent;
     std::string StoredName;

@@ -2,6 +2,8 @@
 
 #include "FrameBuilders.h"
 
+static_assert(MarkGroupsPerChannel == CEQ::FilterCount + 3, "name, filters, dynamics, basic");
+
 namespace {
 // Consumes the first mark of one channel. Band marks and a finished
 // crossover are cleared by StepSentFreq(0); a crossover still on its way
@@ -69,14 +71,31 @@ std::optional<FrameBytes> NextPendingFrame(CAudio_Data& image, bool programChang
     return BuildStatusPoll();
 }
 
-bool HasPendingChanges(const CAudio_Data& image) {
+PendingMarks MarksOf(const CAudio_Data& image) {
+    PendingMarks marks;
     for (int n = 0; n < CAudio_Data::ChannelCount; ++n) {
         const CAudio_Channel& ch = image.Channel(n);
-        if (ch.NameDirty() || ch.BasicDirty() || ch.DynamicsDirty())
-            return true;
+        const std::size_t at = static_cast<std::size_t>(n * MarkGroupsPerChannel);
+        marks[at] = ch.NameDirty() != 0;
         for (int k = 0; k < CEQ::FilterCount; ++k)
-            if (ch.Eq().Filter(k).Dirty())
-                return true;
+            marks[at + 1 + static_cast<std::size_t>(k)] = ch.Eq().Filter(k).Dirty() != 0;
+        marks[at + 1 + CEQ::FilterCount] = ch.DynamicsDirty() != 0;
+        marks[at + 2 + CEQ::FilterCount] = ch.BasicDirty() != 0;
     }
-    return false;
+    return marks;
+}
+
+bool HasPendingChanges(const CAudio_Data& image) {
+    return MarksOf(image).any();
+}
+
+void DropAllMarks(CAudio_Data& image) {
+    for (int n = 0; n < CAudio_Data::ChannelCount; ++n) {
+        CAudio_Channel& ch = image.Channel(n);
+        ch.SetNameDirty(0);
+        ch.SetDynamicsDirty(0);
+        ch.SetBasicDirty(0);
+        for (int k = 0; k < CEQ::FilterCount; ++k)
+            ch.Eq().Filter(k).SetDirty(0);
+    }
 }

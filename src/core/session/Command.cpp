@@ -31,6 +31,7 @@ void CCommand::RemoveAnsweredHead() {
     const FrameBytes& bytes = Frames.Head().Bytes;
     if (bytes.size() > SyncLength)
         ++Answered[bytes[SyncLength]];
+    AnsweredSeq = Frames.Head().Seq;
     Frames.RemoveHead();
 }
 

@@ -39,6 +39,9 @@ public:
     // the queue: a host tells how far a transfer got by the change since it
     // was queued. Frames dropped unanswered (a closing link) do not count.
     long long AnsweredFrames(std::uint8_t type) const { return Answered[type]; }
+    // Sequence number of the last frame that left the queue answered; the
+    // frames before it were answered or dropped, as the queue is answered in order.
+    long long LastAnsweredSeq() const { return AnsweredSeq; }
     std::vector<Posted> TakePosted();
 
     // ReplySink
@@ -59,4 +62,5 @@ private:
     CReplyDecoder Replies;
     std::vector<Posted> PostedList;
     std::array<long long, 256> Answered{};
+    long long AnsweredSeq = 0;
 };

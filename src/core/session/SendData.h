@@ -34,4 +34,6 @@ struct CSendData {
     // A request of a stored program's read-back: its replies mean something
     // only on the link that asked, so a close drops it.
     bool ReadBack = false;
+    // Given by the queue: frames appended later have larger numbers.
+    long long Seq = 0;
 };

@@ -7,8 +7,12 @@
 // First in, first out; the head is element 0. Owns its frames.
 class CSendDataQueue {
 public:
-    // Returns the appended frame so the caller can set its marks.
-    CSendData& Append(CSendData frame) { return Frames.emplace_back(std::move(frame)); }
+    // Returns the appended frame so the caller can set its marks. It gets the
+    // next sequence number.
+    CSendData& Append(CSendData frame) {
+        frame.Seq = ++LastSeq;
+        return Frames.emplace_back(std::move(frame));
+    }
     int Count() const { return static_cast<int>(Frames.size()); }
     bool Empty() const { return Frames.empty(); }
     // The queue must not be empty.
@@ -23,4 +27,5 @@ public:
 
 private:
     std::deque<CSendData> Frames;
+    long long LastSeq = 0;
 };

@@ -17,6 +17,7 @@ void Session::OnTimer() {
     else
         SerialNetworkTick();
     NoteStoresAcknowledged(); // USB takes an answered frame off at its tick
+    ReportEdits();
     Flush();
 }
 
@@ -24,10 +25,8 @@ void Session::SerialNetworkTick() {
     if (ReconnectPending)
         return; // the link is away reconnecting; its outcome decides
     CSendDataQueue& queue = Cmd->Queue();
-    if (queue.Count() < ScanBelow) {
-        if (auto frame = NextPendingFrame(Device, St.ProgramChangeClose))
-            queue.Append(CSendData(std::move(*frame)));
-    }
+    if (queue.Count() < ScanBelow)
+        ScanPending();
     if (queue.Empty())
         return;
     if (St.LinkIsNetwork)
@@ -46,10 +45,8 @@ void Session::UsbTick() {
     }
     UsbBusyTicks = 0;
     CSendDataQueue& queue = Cmd->Queue();
-    if (queue.Count() < UsbScanBelow) {
-        if (auto frame = NextPendingFrame(Device, St.ProgramChangeClose))
-            queue.Append(CSendData(std::move(*frame)));
-    }
+    if (queue.Count() < UsbScanBelow)
+        ScanPending();
     if (!queue.Empty())
         UsbSendStep();
 }
@@ -78,17 +75,33 @@ void Session::NetworkSendStep() {
         return;
     }
     ++head.Ticks;
-    if (head.Ticks <= GiveUpTicks)
-        return;
+    if (head.Ticks > GiveUpTicks)
+        NetworkTimedOut();
+}
+
+// No answer in time, or the connection is gone: reconnect, or at the fourth
+// time in a row give up.
+void Session::NetworkTimedOut() {
     ++St.NetTimeouts;
     ++St.NetReconnects;
     Host.ShowReconnects(St.NetReconnects);
-    if (St.NetTimeouts < MaxNetTimeouts) {
-        ReconnectPending = true; // before the call: the link may report at once
-        OpenLink->StartReconnect();
-    } else {
+    if (!LinkOpen)
+        return;
+    if (St.NetTimeouts >= MaxNetTimeouts) {
         TimedOut();
+        return;
     }
+    if (Loss == AfterLoss::ReadAfresh)
+        DropWork();
+    ReconnectPending = true; // before the call: the link may report at once
+    OpenLink->StartReconnect();
+}
+
+void Session::ConnectionDropped() {
+    if (!LinkOpen || !St.LinkIsNetwork || ReconnectPending)
+        return;
+    NetworkTimedOut();
+    Flush();
 }
 
 void Session::ReconnectFinished(bool ok) {
@@ -100,6 +113,12 @@ void Session::ReconnectFinished(bool ok) {
     if (!ok) {
         TimedOut();
         Flush();
+        return;
+    }
+    if (Loss == AfterLoss::ReadAfresh) {
+        // Whatever the device did meanwhile, it is read as it is now.
+        Cmd->Decoder().ResetStream();
+        StartReading(ConnectRead::ProgramInUse);
         return;
     }
     CSendDataQueue& queue = Cmd->Queue();
@@ -193,4 +212,53 @@ void Session::TimedOut() {
     Host.SetLamp(LampColour::Red, false);
     if (const std::optional<ShownMessage> shown = LinkMessage(kind, {LinkFailure::Lost, {}}))
         Message(*shown);
+}
+
+// ---- Edits and what the device acknowledged of them ----
+
+EditAcks::Ticket Session::MarkEdit() {
+    return Edits.Add(MarksOf(Device));
+}
+
+// At most one changed group becomes a frame; the edits waiting for that
+// group learn which frame carries it.
+void Session::ScanPending() {
+    const bool tracking = Edits.Waiting();
+    const PendingMarks before = tracking ? MarksOf(Device) : PendingMarks{};
+    std::optional<FrameBytes> frame = NextPendingFrame(Device, St.ProgramChangeClose);
+    if (!frame)
+        return;
+    const long long seq = Cmd->Queue().Append(CSendData(std::move(*frame))).Seq;
+    if (tracking)
+        Edits.FrameBuilt(seq, before & ~MarksOf(Device));
+}
+
+void Session::ReportEdits() {
+    Edits.Answered(Cmd->LastAnsweredSeq());
+    for (const EditAcks::Ticket t : Edits.TakeAcknowledged())
+        Host.EditAcknowledged(t);
+}
+
+void Session::DropEdits() {
+    ReportEdits(); // those already answered are not dropped
+    for (const EditAcks::Ticket t : Edits.DropAll())
+        Host.EditDropped(t);
+}
+
+// AfterLoss::ReadAfresh: nothing asked of the lost connection goes out on
+// the next one, and nothing half done waits for it.
+void Session::DropWork() {
+    Cmd->ClearQueue();
+    ForgetPendingStores(true);
+    SingleRead = -1;
+    CloseAfterReadBack = false;
+    AwaitingProgram = false;
+    St.ProgramChangeClose = false;
+    St.CloseAfterStore = false;
+    if (St.ProgressActive) {
+        Host.HideProgress();
+        St.ProgressActive = false;
+    }
+    DropEdits();
+    DropAllMarks(Device);
 }

@@ -44,6 +44,7 @@ bool Session::Open(std::unique_ptr<Link> link) {
     if (kind == LinkKind::Usb) {
         Cmd->ClearQueue();
         ForgetPendingStores(true);
+        DropEdits();
     } else {
         RestartQueuedFrames();
     }
@@ -66,14 +67,19 @@ bool Session::Open(std::unique_ptr<Link> link) {
     Device.ClearAllMarks();
     Host.SetConnectCaption(SessionText::Connected);
     Host.SetLinkCaption(SessionText::Linked);
+    StartReading(Read);
+    Host.SetLamp(LampColour::Green, false);
+    return true;
+}
+
+// The requests of a connection: the names, then a program's channels.
+void Session::StartReading(ConnectRead read) {
     RequestDeviceNames();
-    AwaitingProgram = Read == ConnectRead::ProgramInUse;
+    AwaitingProgram = read == ConnectRead::ProgramInUse;
     if (AwaitingProgram)
         Cmd->Queue().Append(CSendData(BuildStatusPoll()));
     else
         RecallProgram(0);
-    Host.SetLamp(LampColour::Green, false);
-    return true;
 }
 
 // Frames a USB link left behind start afresh on this link: their ticks and
@@ -253,6 +259,7 @@ void Session::ReceiveBytes(std::span<const std::uint8_t> bytes) {
     }
     HandlePosted();
     NoteStoresAcknowledged();
+    ReportEdits();
     Flush();
 }
 
@@ -366,6 +373,14 @@ void Session::FollowProgramChange(int program) {
         return;
     St.ProgramChangeClose = false;
     St.CurrentProgram = program;
+    // A head on its way stays: its answer is still to come.
+    CSendDataQueue& queue = Cmd->Queue();
+    const bool headOnItsWay =
+        !queue.Empty() && (St.LinkIsUsb ? queue.Head().SentOffset > 0 : !queue.Head().Ready);
+    const long long keep = headOnItsWay ? queue.Head().Seq : 0;
+    queue.RemoveIf([&](const CSendData& f) { return f.Bytes[SyncLength] == TypeParameter && f.Seq != keep; });
+    DropEdits();
+    DropAllMarks(Device);
     RecallProgram(program);
 }
 
@@ -428,6 +443,7 @@ void Session::CloseLink() {
     // A read-back left queued would be answered on the next link, as if a
     // read-all's program had come (a USB close keeps the rest of its queue).
     Cmd->Queue().RemoveIf([](const CSendData& f) { return f.ReadBack; });
+    DropEdits(); // a USB queue kept for the next link is cleared when it opens
     ReconnectPending = false;
     St.UsbBusy = false;
     UsbBusyTicks = 0;

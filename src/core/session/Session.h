@@ -11,6 +11,7 @@
 
 #include "AppState.h"
 #include "Audio_Data.h"
+#include "EditAcks.h"
 #include "Frame.h"
 #include "Link.h"
 #include "ProgramFiles.h"
@@ -29,6 +30,21 @@ enum class ConnectRead {
     // the device keeps its program. For a host that connects again by itself
     // after a lost link, where a switch to program 0 would change what plays.
     ProgramInUse,
+};
+
+// What a network link's reconnection after a lost connection (a time-out,
+// or the device closing it) does with the work the connection left.
+enum class AfterLoss {
+    // The head goes out again and the marks stay: nothing the user did is
+    // lost (the window, qb760ctl).
+    Resend,
+    // Every frame and mark is dropped when the connection is lost, right
+    // after the host has heard of it through ShowReconnects (marks it set
+    // there go too), and the reconnection reads the device afresh: its names
+    // and the program in use, never switching it. For a host that fails its
+    // requests when the device is lost, so that none of them is carried out
+    // later.
+    ReadAfresh,
 };
 
 // The connection workflow: opening a link the host has opened, the requests
@@ -69,6 +85,7 @@ public:
     bool Open(std::unique_ptr<Link> link);
     // How the connections opened from now on read the device (ProgramZero at first).
     void SetConnectRead(ConnectRead read) { Read = read; }
+    void SetAfterLoss(AfterLoss after) { Loss = after; }
     // The link the user chose in the Connect dialog (none while it is open):
     // exactly one of the LinkIs flags, or none.
     static void ChooseLink(AppState& state, std::optional<LinkKind> kind);
@@ -92,6 +109,18 @@ public:
     void ReceiveBytes(std::span<const std::uint8_t> bytes);
     // The network link's reconnection (Link::StartReconnect) has ended.
     void ReconnectFinished(bool ok);
+    // The device closed or reset the network connection. Handled at once as a
+    // time-out of the head: a reconnection, or at the fourth loss in a row
+    // the close with the link's message. A device that is gone is then not
+    // waited for until the time-out.
+    void ConnectionDropped();
+
+    // After an edit of the device image (its marks set): a ticket that the
+    // host hears of again once the device has acknowledged every frame the
+    // edit needs (SessionHost::EditAcknowledged), or when those frames are
+    // dropped first (EditDropped): a closed link, or a lost connection with
+    // AfterLoss::ReadAfresh.
+    EditAcks::Ticket MarkEdit();
     // Closes whatever link is open, now; the lamp turns red. The user's
     // disconnect, and the answer to a program change that stores nothing.
     void CloseOpenLink();
@@ -115,7 +144,10 @@ public:
     // The other answer to a program change, for a host with nobody to ask
     // (a monitor, a remote-control service): the program in use is taken as
     // the new state, its channels are read into the device image as at
-    // connect, and the polls go on. Nothing happens unless a change is pending.
+    // connect, and the polls go on. Edits still on their way were made to the
+    // program the device left: their marks and unsent frames are dropped
+    // (SessionHost::EditDropped), not sent to the new one. Nothing happens
+    // unless a change is pending.
     void FollowProgramChange(int program);
     // A host with nobody to ask chose another program itself (a remote-control
     // client): it becomes the program in use and its channels are read into
@@ -192,9 +224,15 @@ private:
     void FeedProgress(int number);
     void DoneMarks(bool upload, bool download);
     void TimedOut();
+    void NetworkTimedOut();
+    void ScanPending();
+    void ReportEdits();
+    void DropEdits();
+    void DropWork();
 
     // Workflow (Session.cpp).
     void RestartQueuedFrames();
+    void StartReading(ConnectRead read);
     void RequestDeviceNames();
     void HandlePosted();
     void NamesRead();
@@ -226,6 +264,8 @@ private:
     int SingleRead = -1;             // the program ReadProgram is reading, or -1
     bool CloseAfterReadBack = false; // a close waits for that read
     ConnectRead Read = ConnectRead::ProgramZero;
+    AfterLoss Loss = AfterLoss::Resend;
+    EditAcks Edits;
     bool AwaitingProgram = false; // ProgramInUse: the first status reply is still to come
     int UsbBusyTicks = 0;
 

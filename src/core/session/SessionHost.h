@@ -70,6 +70,13 @@ public:
     // field the window keeps hidden).
     virtual void ShowReconnects(int /*count*/) {}
 
+    // An edit given a ticket by Session::MarkEdit has reached the device:
+    // every frame it needed has been answered. Tickets come in order.
+    virtual void EditAcknowledged(long long /*ticket*/) {}
+    // Its frames or marks were dropped before that (the link closed, or was
+    // lost and is read afresh): it may not have reached the device.
+    virtual void EditDropped(long long /*ticket*/) {}
+
     // The link is closed: stop the link timer. The Link object stays alive
     // inside the session until the next Open or the session's end.
     virtual void LinkClosed() = 0;

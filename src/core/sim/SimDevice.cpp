@@ -95,6 +95,10 @@ void CSimDevice::TakeByte(std::uint8_t byte) {
     ++ReceivedTotal;
     if (Recording)
         Received.push_back(frame);
+    if (frame[3] == SilentType) {
+        SilentType = -1;
+        AnswersLeft = 0;
+    }
     if (AnswersLeft == 0)
         return;
     if (AnswersLeft > 0)

@@ -53,6 +53,9 @@ public:
     // Handles `frames` more frames, then only records what arrives, like a
     // device that has hung; negative: always answers.
     void SetSilentAfter(int frames) { AnswersLeft = frames; }
+    // Hangs at the next frame of this type byte: it and everything after it
+    // are only recorded, until SetSilentAfter(-1). Negative: off.
+    void SetSilentFrom(int type) { SilentType = type; }
     // From the next status reply on, `program` is current (as if recalled at
     // the front panel); negative: no change pending.
     void ChangeProgramAtNextStatus(int program) { PendingProgram = program; }
@@ -106,6 +109,7 @@ private:
     bool Noise = false;
     int NoiseCounter = 0;
     int AnswersLeft = -1;
+    int SilentType = -1;
     int PendingProgram = -1;
     bool CorruptStore = false;
 

@@ -74,6 +74,9 @@ public:
     bool SaveResult = true;
     // How the user answers a program change; nothing by default.
     std::function<void(int)> OnProgramChange;
+    // Called as an edit's acknowledgement arrives, when the device's state
+    // can be looked at.
+    std::function<void(long long)> OnAcknowledged;
 
     int Count(const std::string& event) const {
         int n = 0;
@@ -126,6 +129,12 @@ public:
     }
     void ShowProgramLabel(int program) override { Events.push_back("label " + std::to_string(program)); }
     void ShowReconnects(int count) override { Events.push_back("reconnects " + std::to_string(count)); }
+    void EditAcknowledged(long long ticket) override {
+        Events.push_back("acknowledged " + std::to_string(ticket));
+        if (OnAcknowledged)
+            OnAcknowledged(ticket);
+    }
+    void EditDropped(long long ticket) override { Events.push_back("dropped " + std::to_string(ticket)); }
     void LinkClosed() override { Events.push_back("link closed"); }
 };
 

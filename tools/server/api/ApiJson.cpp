@@ -21,7 +21,7 @@ public:
         return S;
     }
     void Text(std::string_view name, std::string_view value) { AppendJsonString(Name(name), value); }
-    void Int(std::string_view name, int value) { Name(name) += std::to_string(value); }
+    void Int(std::string_view name, long long value) { Name(name) += std::to_string(value); }
     void Bool(std::string_view name, bool value) { Name(name) += value ? "true" : "false"; }
     void Raw(std::string_view name, std::string_view json) { Name(name) += json; }
 
@@ -80,6 +80,7 @@ std::string DeviceJson(const DeviceSummary& d) {
     m.Bool("online", d.Online);
     if (!d.Message.empty())
         m.Text("message", d.Message);
+    m.Int("seq", d.Seq);
     m.Raw("program", ProgramText(d.Program));
     if (!d.Known) {
         m.Raw("device", "null");
@@ -144,12 +145,21 @@ std::string LevelsJson(const DeviceSummary& d) {
     return s + "}";
 }
 
-std::string ProgramJson(std::string_view device, int program, std::string_view name) {
+std::string ProgramJson(std::string_view device, int program, std::string_view name, long long seq) {
     std::string s = "{";
     Members m(s);
     m.Text("device", device);
     m.Raw("program", ProgramText(program));
     m.Text("name", name);
+    m.Int("seq", seq);
+    return s + "}";
+}
+
+std::string ResyncJson(std::string_view device, long long seq) {
+    std::string s = "{";
+    Members m(s);
+    m.Text("device", device);
+    m.Int("seq", seq);
     return s + "}";
 }
 
@@ -187,30 +197,33 @@ std::vector<ChangedText> ChangedTexts(const std::vector<Change>& changes) {
     return out;
 }
 
-std::string SetJson(std::string_view device, const std::vector<ChangedText>& changed) {
+std::string SetJson(std::string_view device, const std::vector<ChangedText>& changed, long long seq) {
     std::string s = "{";
     Members m(s);
     m.Text("device", device);
+    m.Int("seq", seq);
     m.Raw("changed", ChangedArray(changed));
     return s + "}";
 }
 
-std::string ChangeEventJson(std::string_view device, const ChangedText& c) {
+std::string ChangeEventJson(std::string_view device, const ChangedText& c, long long seq) {
     std::string s = "{";
     Members m(s);
     m.Text("device", device);
     m.Text("channel", c.Channel);
     m.Text("param", c.Param);
     m.Text("value", c.New);
+    m.Int("seq", seq);
     return s + "}";
 }
 
-std::string VolumeJson(std::string_view device, const MasterVolume::Result& r, const CAudio_Data& image,
-                       bool muted, const std::vector<ChangedText>& changed) {
+std::string VolumeJson(std::string_view device, const MasterVolume::Result& r, int masterCode, bool muted,
+                       const std::vector<ChangedText>& changed, long long seq) {
     std::string s = "{";
     Members m(s);
     m.Text("device", device);
-    m.Text("master_db", GainDb(MasterVolume::LevelCode(image)));
+    m.Int("seq", seq);
+    m.Text("master_db", GainDb(masterCode));
     m.Text("moved_db", LinearText({GainScale.Step, 0.0, -GainScale.Max, GainScale.Max}, ModeLinear, r.Moved));
     switch (r.Stopped) {
     case MasterVolume::Stop::None:

@@ -72,7 +72,12 @@ async function login(event) {
 function makeCard(name) {
   const node = $("#card").content.firstElementChild.cloneNode(true);
   node.dataset.device = name;
-  const card = { name, node, device: null, sliders: new Map(), buttons: new Map(), meters: [], busy: false };
+  // seq: the change number the device's values are as of; newer: values
+  // told by a change or a reply numbered after that, by "CH/param".
+  const card = {
+    name, node, device: null, sliders: new Map(), buttons: new Map(), meters: [], busy: false,
+    seq: -1, newer: new Map(),
+  };
   show($(".name", node), name);
 
   const programs = $(".programs", node);
@@ -276,7 +281,7 @@ async function set(card, ch, param, value) {
     const reply = await api(`/api/devices/${encodeURIComponent(card.name)}/set`, { [ch]: { [param]: value } });
     message(card, "");
     for (const c of reply.changed)
-      apply(card, c.channel, c.param, c.new);
+      apply(card, c.channel, c.param, c.new, reply.seq);
   } catch (e) {
     message(card, e.message);
     refresh();
@@ -287,8 +292,8 @@ async function volume(card, body) {
   try {
     const reply = await api(`/api/devices/${encodeURIComponent(card.name)}/volume`, body);
     for (const c of reply.changed)
-      apply(card, c.channel, c.param, c.new);
-    if (card.device.master) {
+      apply(card, c.channel, c.param, c.new, reply.seq);
+    if (card.device.master && reply.seq >= newestSeq(card)) {
       card.device.master.db = reply.master_db;
       card.device.master.mute = reply.mute;
     }
@@ -324,8 +329,23 @@ function showGraph(card, ch) {
   dialog.showModal();
 }
 
-// A change told by the API (our own answer or another client's event).
-function apply(card, ch, param, value) {
+// The largest change number the card has heard of.
+function newestSeq(card) {
+  let seq = card.seq;
+  for (const held of card.newer.values())
+    seq = Math.max(seq, held.seq);
+  return seq;
+}
+
+// A change told by the API (our own answer or another client's event),
+// numbered `seq`. Answers and events travel apart, so an older one may come
+// after a newer one: it is left out.
+function apply(card, ch, param, value, seq) {
+  const key = `${ch}/${param}`;
+  const held = card.newer.get(key);
+  if (seq < card.seq || (held && seq < held.seq))
+    return;
+  card.newer.set(key, { seq, value });
   const d = card.device;
   if (d && d.channels && d.channels[ch] && param in d.channels[ch])
     d.channels[ch][param] = value;
@@ -349,6 +369,19 @@ async function refresh() {
   ranges = list.ranges || ranges;
   for (const d of list.devices) {
     const card = cards.get(d.name) || makeCard(d.name);
+    if (d.seq < card.seq) {
+      render(card); // a list older than the one shown, overtaken on the way
+      continue;
+    }
+    // A change that came while the list was on its way is newer than it.
+    for (const [key, held] of card.newer) {
+      const [ch, param] = key.split("/");
+      if (held.seq <= d.seq)
+        card.newer.delete(key);
+      else if (d.channels && d.channels[ch])
+        d.channels[ch][param] = held.value;
+    }
+    card.seq = d.seq;
     card.device = d;
     for (const { slider } of card.sliders.values()) {
       slider.min = ranges.gain.min;
@@ -365,6 +398,11 @@ function listen() {
   events = new EventSource("/api/events");
   events.onopen = () => {
     show($("#link-state"), "");
+    // A new stream may be a new service, counting afresh.
+    for (const card of cards.values()) {
+      card.seq = -1;
+      card.newer.clear();
+    }
     refresh();
   };
   events.onerror = () => show($("#link-state"), "Connection to the service lost; trying again…");
@@ -379,8 +417,10 @@ function listen() {
     card.device.levels = data.levels;
     showLevels(card, data.levels);
   });
-  on("change", (card, data) => apply(card, data.channel, data.param, data.value));
+  on("change", (card, data) => apply(card, data.channel, data.param, data.value, data.seq));
   on("program", () => refresh());
+  // The device holds other values than we were told: read it again.
+  on("resync", () => refresh());
   on("stored", () => refresh());
   on("online", () => refresh());
   on("offline", (card, data) => {
